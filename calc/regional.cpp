@@ -1,0 +1,74 @@
+#include "calc/regional.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cstdlib>
+#include <locale>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#endif
+
+namespace quarvo {
+
+#ifdef _WIN32
+
+char UserDecimalSeparator() {
+    wchar_t buf[8] = {};
+    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buf, 8) > 0 && buf[0] > 0x20 &&
+        buf[0] < 0x7f)
+        return static_cast<char>(buf[0]);
+    return '.';
+}
+
+#else
+
+namespace {
+
+// The locale name the numeric category resolves to, as setlocale(LC_NUMERIC, "") would.
+std::string NumericLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return value;
+    }
+    return "C";
+}
+
+char ReadDecimalSeparator(const std::string& name) {
+    try {
+        const char point = std::use_facet<std::numpunct<char>>(std::locale(name)).decimal_point();
+        // A separator outside printable ASCII would break the UTF-8 text it is put into.
+        return point > 0x20 && point < 0x7f ? point : '.';
+    } catch (const std::runtime_error&) {
+        return '.';
+    }
+}
+
+} // namespace
+
+char UserDecimalSeparator() {
+    // Building a named locale costs far more than a calculation, so the answer is kept for as
+    // long as the environment names the same locale.
+    static std::mutex mutex;
+    static std::string lastKey;
+    static char lastSeparator = '.';
+    static bool known = false;
+
+    std::string name = NumericLocaleName();
+    const char* locpath = std::getenv("LOCPATH");
+    std::string key = name + '\n' + (locpath != nullptr ? locpath : "");
+
+    const std::lock_guard lock(mutex);
+    if (!known || key != lastKey) {
+        lastSeparator = ReadDecimalSeparator(name);
+        lastKey = std::move(key);
+        known = true;
+    }
+    return lastSeparator;
+}
+
+#endif
+
+} // namespace quarvo

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Quarvo needs on Debian 12, skipping what is there.
+# Run as root (or through sudo).
+set -euo pipefail
+
+packages=(
+    g++ cmake ninja-build pkg-config
+    qt6-base-dev libgl-dev
+    libboost-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+    xvfb xauth fonts-wine locales
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+        missing+=("$p")
+    fi
+done
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+fi
+
+# The number-format tests run under a full-stop, a decimal-comma and a single-byte locale.
+wanted_locales=("en_US.UTF-8 UTF-8" "de_DE.UTF-8 UTF-8" "de_DE ISO-8859-1")
+have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '-')
+generate=0
+for l in "${wanted_locales[@]}"; do
+    name=${l%% *}
+    key=$(echo "$name" | tr 'A-Z' 'a-z' | tr -d '-')
+    if ! grep -qx "$key" <<<"$have"; then
+        grep -qxF "$l" /etc/locale.gen 2>/dev/null || echo "$l" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+        generate=1
+    fi
+done
+if ((generate)); then
+    "${sudo_cmd[@]}" locale-gen >/dev/null
+fi
