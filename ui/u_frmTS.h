@@ -1,0 +1,20 @@
+// Trim sensitivity in ppm/pF against load capacitance, for the last calculated crystal.
+#pragma once
+
+#include <QDialog>
+
+#include "calc/motional.h"
+
+namespace quarvo {
+
+class TfrmTS : public QDialog {
+    Q_OBJECT
+public:
+    // Results is the main window's record, read at every showing, never copied.
+    TfrmTS(QWidget* owner, const TMotionalParameters& results);
+
+private:
+    const TMotionalParameters& m_results;
+};
+
+} // namespace quarvo
