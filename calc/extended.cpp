@@ -49,7 +49,9 @@ double ToDouble(const Extended& x) {
 #else
 
 // The x87 store rounds once, subnormals included, in the current (nearest) rounding mode.
-double ToDouble(const Extended& x) { return static_cast<double>(x); }
+double ToDouble(const Extended& x) {
+    return static_cast<double>(x);
+}
 
 #endif
 

@@ -22,8 +22,8 @@ constexpr double kPhaseHigh = 45;
 constexpr double kShownX = 12345;
 
 // Every return below is the fault of the step that computed it; the step stored nothing.
-#define QUARVO_TRY(expr)                                                                          \
-    if (const TCalcFault fault_ = (expr); fault_ != cfNone)                                       \
+#define QUARVO_TRY(expr)                                                                           \
+    if (const TCalcFault fault_ = (expr); fault_ != cfNone)                                        \
     return fault_
 
 TCalcFault Calculate(const TMeasuringPoints& in, TMotionalParameters& out, TCalcDiagnostics& diag) {
@@ -97,9 +97,8 @@ TCalcFault Calculate(const TMeasuringPoints& in, TMotionalParameters& out, TCalc
     const Extended cm = out.Cm;
     const Extended A = k.tenEm15 * cm;
     const Extended kk =
-        k.tenEm3 *
-        ((k.tenEm15 * (((Extended(out.fa) * Extended(out.fa)) * k.fourPiSquared) * cm)) *
-         Extended(out.Lm));
+        k.tenEm3 * ((k.tenEm15 * (((Extended(out.fa) * Extended(out.fa)) * k.fourPiSquared) * cm)) *
+                    Extended(out.Lm));
     const Extended c0Divisor = kk - 1;
     QUARVO_TRY(DivisionFault(A, c0Divisor));
     QUARVO_TRY(Store(k.tenE12 * (A / c0Divisor), out.C0));
