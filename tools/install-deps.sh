@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev libgl-dev
     libboost-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth fonts-wine locales
+    clang libclang-rt-14-dev
 )
 
 missing=()
