@@ -9,6 +9,7 @@ packages=(
     libboost-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth fonts-wine locales
     clang libclang-rt-14-dev
+    dpkg-dev desktop-file-utils appstream
 )
 
 missing=()
