@@ -32,6 +32,7 @@ std::string ExportFolder();
 
 // A failed save; what() is the message for the user.
 class TFileError : public std::runtime_error {
+public:
     using runtime_error::runtime_error;
 };
 
