@@ -188,7 +188,7 @@ std::string ReferenceFixed(double value, int decimals, char separator) {
     return text + s.substr(0, s.size() - decimals) + separator + s.substr(s.size() - decimals);
 }
 
-TEST(FormatFixedReference, ReproducesTheSpecimensOfTheRule) {
+TEST(FormatFixedReference, ReproducesTheExamplesOfTheRule) {
     // Guards the reference itself before it judges random values.
     EXPECT_EQ(ReferenceFixed(0.0625, 3, '.'), "0.063");
     EXPECT_EQ(ReferenceFixed(-0.0004, 3, '.'), "0.000");
