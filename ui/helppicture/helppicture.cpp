@@ -398,7 +398,7 @@ TScreenshot FirstShot() {
 TScreenshot SecondShot() {
     const double fs = 12.996612, fa = 13.010974;
     TScreenshot s;
-    s.fromMHz = 12.99600;
+    s.fromMHz = 12.99550;
     s.toMHz = 13.03000;
     s.labels = {13.000, 13.010, 13.020, 13.030};
     s.labelDecimals = 3;
