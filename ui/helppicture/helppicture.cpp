@@ -2,7 +2,7 @@
 // Runs during the build on the offscreen platform; the output depends only on this code and
 // the fonts handed to it, so every build yields the same picture.
 //
-// Usage: helppicture <out.png> [regular.ttf [bold.ttf]]
+// Usage: helppicture <out.png> [font.ttf ...]; the first font's family draws all text.
 
 #include <QFont>
 #include <QFontDatabase>
@@ -10,16 +10,15 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace {
@@ -505,7 +504,7 @@ QImage DrawPicture() {
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fputs("usage: helppicture <out.png> [regular.ttf [bold.ttf]]\n", stderr);
+        std::fputs("usage: helppicture <out.png> [font.ttf ...]\n", stderr);
         return 2;
     }
     for (int i = 2; i < argc; ++i) {
