@@ -1,9 +1,72 @@
 #include "ui/u_frmHelp.h"
 
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+
+#include <algorithm>
+
 namespace quarvo {
 
-TfrmHelp::TfrmHelp(QWidget* owner) : QWidget(owner, Qt::Tool) {
+namespace {
+
+constexpr int kClientWidth = 735;
+constexpr int kClientHeight = 444;
+constexpr int kImageMargin = 3;
+
+} // namespace
+
+TfrmHelp::TfrmHelp(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint) {
     setWindowTitle("Howto?");
+    setFixedSize(kClientWidth, kClientHeight);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setAutoFillBackground(true);
+    QFont tahoma("Tahoma");
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
+
+    sbTekst = new QScrollArea(this);
+    sbTekst->setObjectName("sbTekst");
+    sbTekst->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    sbTekst->setGeometry(0, 0, kClientWidth, kClientHeight);
+    sbTekst->setBackgroundRole(QPalette::Window);
+
+    // The scroll range is the picture plus its margin at the top and left, as the box lays it.
+    auto* page = new QWidget;
+    page->setBackgroundRole(QPalette::Window);
+    Image1 = new QLabel(page);
+    Image1->setObjectName("Image1");
+    const QPixmap picture(":/help/howto.png");
+    Image1->setPixmap(picture);
+    Image1->setGeometry(kImageMargin, kImageMargin, picture.width(), picture.height());
+    page->resize(kImageMargin + picture.width(), kImageMargin + picture.height());
+    sbTekst->setWidget(page);
+}
+
+void TfrmHelp::ShowHelp() {
+    if (!m_placed) {
+        const QWidget* owner = parentWidget();
+        // The platform window must exist before its frame, and so the outer size, is known.
+        winId();
+        const QRect over = owner->frameGeometry();
+        const QSize own = frameGeometry().size();
+        QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+        const QRect desktop = screen->availableVirtualGeometry();
+        const int left = std::max(over.left() + (over.width() - own.width()) / 2, desktop.left());
+        const int top = std::max(over.top() + (over.height() - own.height()) / 2, desktop.top());
+        move(left, top);
+        m_placed = true;
+    }
+    show();
+    raise();
+    activateWindow();
 }
 
 } // namespace quarvo

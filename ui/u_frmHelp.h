@@ -3,12 +3,24 @@
 
 #include <QWidget>
 
+class QLabel;
+class QScrollArea;
+
 namespace quarvo {
 
 class TfrmHelp : public QWidget {
     Q_OBJECT
 public:
     explicit TfrmHelp(QWidget* owner);
+
+    // Shows the window without blocking its owner and brings it to the front. The first showing
+    // centres it over the owner; later ones leave it where it was, scrolled as it was.
+    void ShowHelp();
+
+private:
+    QScrollArea* sbTekst;
+    QLabel* Image1;
+    bool m_placed = false;
 };
 
 } // namespace quarvo
