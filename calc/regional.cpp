@@ -24,17 +24,16 @@ char UserDecimalSeparator() {
 
 #else
 
-namespace {
-
-// The locale name the numeric category resolves to, as setlocale(LC_NUMERIC, "") would.
-std::string NumericLocaleName() {
-    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+std::string EnvironmentLocaleName(const char* categoryVariable) {
+    for (const char* variable : {"LC_ALL", categoryVariable, "LANG"}) {
         const char* value = std::getenv(variable);
         if (value != nullptr && *value != '\0')
             return value;
     }
     return "C";
 }
+
+namespace {
 
 char ReadDecimalSeparator(const std::string& name) {
     try {
@@ -56,7 +55,7 @@ char UserDecimalSeparator() {
     static char lastSeparator = '.';
     static bool known = false;
 
-    std::string name = NumericLocaleName();
+    std::string name = EnvironmentLocaleName("LC_NUMERIC");
     const char* locpath = std::getenv("LOCPATH");
     std::string key = name + '\n' + (locpath != nullptr ? locpath : "");
 

@@ -1,5 +1,7 @@
 #include "log/codepage.h"
 
+#include "calc/regional.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -63,22 +65,11 @@ std::string EncodeForCodePage(const std::string& utf8, const std::string& codePa
 
 namespace {
 
-// As setlocale(LC_CTYPE, "") resolves it; the global locale itself is not asked, since the
-// window system may have set it to something else.
-std::string CtypeLocaleName() {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0')
-            return value;
-    }
-    return "C";
-}
-
 // The user's character-type locale, or the "C" locale when the system does not have it.
 class TUserCtype {
 public:
     TUserCtype() {
-        handle_ = newlocale(LC_CTYPE_MASK, CtypeLocaleName().c_str(), locale_t{});
+        handle_ = newlocale(LC_CTYPE_MASK, EnvironmentLocaleName("LC_CTYPE").c_str(), locale_t{});
         if (handle_ == locale_t{})
             handle_ = newlocale(LC_CTYPE_MASK, "C", locale_t{});
     }

@@ -8,13 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "same_double.h"
+
 namespace quarvo {
 namespace {
-
-#define EXPECT_SAME_DOUBLE(expected, actual)                                                       \
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(double(expected)),                                      \
-              std::bit_cast<std::uint64_t>(double(actual)))                                        \
-        << #actual << " = " << std::hexfloat << (actual) << ", expected " << (expected)
 
 // Cm and C0 of the main window's default inputs.
 constexpr double kCm = 5.014189402399616;

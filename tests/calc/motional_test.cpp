@@ -9,16 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "same_double.h"
+
 #include "locale_guard.h"
 
 namespace quarvo {
 namespace {
-
-// Doubles are compared bit for bit: the results feed filter designs and saved files.
-#define EXPECT_SAME_DOUBLE(expected, actual)                                                       \
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(double(expected)),                                      \
-              std::bit_cast<std::uint64_t>(double(actual)))                                        \
-        << #actual << " = " << std::hexfloat << (actual) << ", expected " << (expected)
 
 const TMeasuringPoints kDefaults{12.99625, 12.996948, 31.16422, 12.996597, 13.010974};
 
