@@ -1,13 +1,49 @@
 #include "calc/extended.h"
 
-namespace quarvo::ext {
+namespace quarvo {
+
+#ifdef QUARVO_HAVE_SOFT_EXTENDED
+
+// When the smaller operand lies 65 or more binary places below the larger one, cpp_bin_float
+// rounds the sum to the wrong neighbour. Such an operand is below half a unit in the last place,
+// so the sum is the larger operand, except where a subtraction steps a power of two down into
+// the finer binade below.
+SoftExtended SoftExtended::Add(const Backend& a, const Backend& b) {
+    namespace mp = boost::multiprecision;
+    if (a != 0 && b != 0 && !mp::isnan(a) && !mp::isnan(b) && !mp::isinf(a) && !mp::isinf(b)) {
+        int ea = 0;
+        int eb = 0;
+        mp::frexp(a, &ea);
+        mp::frexp(b, &eb);
+        if (ea - eb >= 65 || eb - ea >= 65) {
+            const Backend& big = ea > eb ? a : b;
+            const Backend& small = ea > eb ? b : a;
+            const int e = ea > eb ? ea : eb; // |big| = m * 2^e, m in [0.5, 1)
+            const bool opposite = (big < 0) != (small < 0);
+            int ignored = 0;
+            if (opposite && mp::abs(mp::frexp(big, &ignored)) == 0.5 &&
+                mp::abs(small) > mp::ldexp(Backend(1), e - 66)) {
+                // Beyond half a unit of the binade below: one step down, exactly.
+                const Backend step = mp::ldexp(Backend(1), e - 65);
+                return SoftExtended(Backend(big < 0 ? big + step : big - step));
+            }
+            return SoftExtended(big);
+        }
+    }
+    return SoftExtended(Backend(a + b));
+}
+
+#endif
+
+namespace ext {
 
 #ifdef QUARVO_HAVE_SOFT_EXTENDED
 
 // Boost's own conversion has not always rounded once into the subnormal range, so the 64-bit
 // significand is rounded here by hand.
-double ToDouble(const SoftExtended& x) {
+double ToDouble(const SoftExtended& soft) {
     namespace mp = boost::multiprecision;
+    const SoftExtended::Backend& x = soft.backend();
     if (x == 0)
         return x.backend().sign() ? -0.0 : 0.0;
     if (mp::isnan(x))
@@ -17,7 +53,7 @@ double ToDouble(const SoftExtended& x) {
         return negative ? -HUGE_VAL : HUGE_VAL;
 
     int exponent = 0; // |x| = m * 2^exponent with m in [0.5, 1)
-    const SoftExtended m = mp::frexp(mp::abs(x), &exponent);
+    const SoftExtended::Backend m = mp::frexp(mp::abs(x), &exponent);
     const auto significand = mp::ldexp(m, 64).convert_to<std::uint64_t>();
 
     // A double keeps 53 bits, fewer once the value is subnormal (below 2^-1022).
@@ -44,4 +80,5 @@ double ToDouble(const SoftExtended& x) {
 
 #endif
 
-} // namespace quarvo::ext
+} // namespace ext
+} // namespace quarvo

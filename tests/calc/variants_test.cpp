@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,49 @@ TEST(ExtendedVariants, RoundToDoubleAgreesAcrossTheWholeRange) {
         ExpectSameBits(ext::ToDouble(-n), ext::ToDouble(Soft(-s)), "ToDouble");
         if (HasFailure())
             FAIL() << std::hex << significand << std::dec << " * 2^" << exponent;
+    }
+}
+
+// Compares all 64 bits through three doubles, each taking what the last one left.
+bool SameValue(Native a, Soft b) {
+    for (int part = 0; part < 3; ++part) {
+        const double x = ext::ToDouble(a);
+        const double y = ext::ToDouble(b);
+        if (std::bit_cast<std::uint64_t>(x) != std::bit_cast<std::uint64_t>(y))
+            return false;
+        a -= x;
+        b = b - y;
+    }
+    return true;
+}
+
+TEST(ExtendedVariants, EachOperationRoundsAlike) {
+    std::mt19937_64 rng(3);
+    for (int i = 0; i < 300000; ++i) {
+        // Exponent differences across the whole significand and beyond, where the smaller
+        // operand only decides the rounding; powers of two step into the finer binade below.
+        std::uint64_t s1 = rng() | (std::uint64_t{1} << 63);
+        std::uint64_t s2 = rng() | (std::uint64_t{1} << 63);
+        if (rng() % 4 == 0)
+            s1 = std::uint64_t{1} << 63;
+        if (rng() % 4 == 0)
+            s2 = std::uint64_t{1} << 63;
+        const int e1 = -static_cast<int>(rng() % 40) - 63;
+        const int e2 = e1 - static_cast<int>(rng() % 140);
+        const double sign1 = rng() % 2 != 0 ? -1 : 1;
+        const double sign2 = rng() % 2 != 0 ? -1 : 1;
+        const Native a = sign1 * ext::FromBits<Native>(s1, e1);
+        const Native b = sign2 * ext::FromBits<Native>(s2, e2);
+        const Soft sa = Soft(sign1) * ext::FromBits<Soft>(s1, e1);
+        const Soft sb = Soft(sign2) * ext::FromBits<Soft>(s2, e2);
+        for (const auto& [n, s, op] :
+             {std::tuple{a + b, sa + sb, "a + b"}, std::tuple{b + a, sb + sa, "b + a"},
+              std::tuple{a - b, sa - sb, "a - b"}, std::tuple{b - a, sb - sa, "b - a"},
+              std::tuple{a * b, sa * sb, "a * b"}, std::tuple{a / b, sa / sb, "a / b"},
+              std::tuple{ext::Sqrt(a * a), ext::Sqrt(sa * sa), "sqrt"}})
+            ASSERT_TRUE(SameValue(n, s))
+                << op << " with " << std::hex << s1 << " * 2^" << std::dec << e1 << " and "
+                << std::hex << s2 << " * 2^" << std::dec << e2;
     }
 }
 
