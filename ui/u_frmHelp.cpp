@@ -2,8 +2,6 @@
 
 namespace quarvo {
 
-TfrmHelp::TfrmHelp(QWidget* owner) : QWidget(owner, Qt::Tool) {
-    setWindowTitle("Howto?");
-}
+TfrmHelp::TfrmHelp(QWidget* owner) : QWidget(owner, Qt::Tool) { setWindowTitle("Howto?"); }
 
 } // namespace quarvo
