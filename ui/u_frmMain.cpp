@@ -7,6 +7,7 @@
 #include "ui/u_frmTS.h"
 #include "ui/widgets/numio2.h"
 #include "ui/widgets/numlab.h"
+#include "ui/widgets/textfit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTextCursor>
 
 namespace quarvo {
@@ -138,9 +140,22 @@ TNumLab* PhaseLabel(QWidget* parent, int top) {
                   .Precision = 1});
 }
 
+// The classic group frame, its caption set into the top line.
+QGroupBox* GroupBox(QWidget* parent, QRect geometry, const QString& caption) {
+    static QStyle* const classic = QStyleFactory::create(QStringLiteral("Windows"));
+    auto* group = new QGroupBox(caption, parent);
+    group->setGeometry(geometry);
+    if (classic != nullptr)
+        group->setStyle(classic);
+    return group;
+}
+
 QPushButton* Button(QWidget* parent, QRect geometry, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
     button->setGeometry(geometry);
+    // Only a font wider than Tahoma makes this smaller.
+    button->setFont(
+        FontFittingWidth(button->font(), QString(caption).remove(u'&'), geometry.width() - 4));
     button->setAutoDefault(false);
     return button;
 }
@@ -214,8 +229,7 @@ TfrmMain::TfrmMain() : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialo
         Label(Panel1, {34, 161, 162, 21},
               {.Caption = QStringLiteral("Rs"), .Unit = QStringLiteral("Ohms"), .Precision = 6});
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Measuring point 1, 2 and 3"), this);
-    GroupBox1->setGeometry(8, 8, 297, 161);
+    GroupBox1 = GroupBox(this, {8, 8, 297, 161}, QStringLiteral("Measuring point 1, 2 and 3"));
     const QString MHz = QStringLiteral("MHz");
     const QString XPassingZero = QStringLiteral("Frequency where X is passing zero");
     niofLow = MeasuringPointBox(GroupBox1, {5, 23, 285, 28},
@@ -229,8 +243,7 @@ TfrmMain::TfrmMain() : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialo
                                QStringLiteral("31.164220"));
     niofs = MeasuringPointBox(GroupBox1, {4, 125, 286, 28}, XPassingZero, MHz,
                               QStringLiteral("12.996597"));
-    GroupBox2 = new QGroupBox(QStringLiteral("Measuring point 4"), this);
-    GroupBox2->setGeometry(8, 175, 297, 57);
+    GroupBox2 = GroupBox(this, {8, 175, 297, 57}, QStringLiteral("Measuring point 4"));
     niofa = MeasuringPointBox(GroupBox2, {4, 22, 286, 28}, XPassingZero, MHz,
                               QStringLiteral("13.010974"));
     Button1 = Button(this, {379, 8, 75, 25}, QStringLiteral("Howto?"));

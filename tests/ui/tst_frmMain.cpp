@@ -547,9 +547,18 @@ private slots:
         QCOMPARE(w.numSampleNo->Text(), QStringLiteral("2"));
     }
 
-    void exitClosesAtOnce() {
-        Click(m_window->btnS2);
-        Click(m_window->btnClose);
+    // Exit ends the program even while the help window is open: closing the main window is the
+    // last window closed, which stops the event loop.
+    void exitEndsTheProgram() {
+        Click(m_window->Button1);
+        QVERIFY(m_window->frmHelp->isVisible());
+        QTimer::singleShot(0, m_window.get(), [this] { Click(m_window->btnClose); });
+        // Only a loop that never ends would reach this guard.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        guard.start(20000);
+        QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!m_window->isVisible());
     }
 
