@@ -122,6 +122,25 @@ std::string AsciiOnly(std::string_view text) {
     return bytes;
 }
 
+// UTF-8 into the code page, with the system's best fit ("//TRANSLIT").
+class TConverter {
+public:
+    explicit TConverter(const std::string& codePage)
+        : handle_(iconv_open((codePage + "//TRANSLIT").c_str(), "UTF-8")) {}
+    ~TConverter() {
+        if (Open())
+            iconv_close(handle_);
+    }
+    TConverter(const TConverter&) = delete;
+    TConverter& operator=(const TConverter&) = delete;
+
+    bool Open() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Handle() const { return handle_; }
+
+private:
+    iconv_t handle_;
+};
+
 // Switches the calling thread to a locale for as long as it lives.
 class TThreadLocale {
 public:
@@ -151,8 +170,8 @@ std::string EncodeForCodePage(const std::string& utf8, const std::string& codePa
     if (IsUtf8CodePage(codePage))
         return std::string(ByteOrderMark) + utf8;
 
-    iconv_t converter = iconv_open((codePage + "//TRANSLIT").c_str(), "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1))
+    const TConverter converter(codePage);
+    if (!converter.Open())
         return AsciiOnly(utf8);
 
     // glibc takes the transliteration table from the thread's character-type locale.
@@ -169,9 +188,9 @@ std::string EncodeForCodePage(const std::string& utf8, const std::string& codePa
             char buffer[4096];
             char* out = buffer;
             std::size_t outLeft = sizeof buffer;
-            const std::size_t result = data != nullptr
-                                           ? iconv(converter, &in, &inLeft, &out, &outLeft)
-                                           : iconv(converter, nullptr, nullptr, &out, &outLeft);
+            const std::size_t result =
+                data != nullptr ? iconv(converter.Handle(), &in, &inLeft, &out, &outLeft)
+                                : iconv(converter.Handle(), nullptr, nullptr, &out, &outLeft);
             const int error = errno;
             bytes.append(buffer, out);
             if (result != static_cast<std::size_t>(-1))
@@ -191,7 +210,6 @@ std::string EncodeForCodePage(const std::string& utf8, const std::string& codePa
         }
     }
     convert(nullptr, 0);
-    iconv_close(converter);
     return bytes;
 }
 

@@ -65,10 +65,13 @@ void Increment(std::string& digits) {
 std::string FormatFixed(double value, int decimals, char decimalSeparator) {
     if (decimals < 0)
         decimals = 0;
-    const std::string zero = '0' + std::string(1, decimalSeparator) +
-                             std::string(static_cast<std::size_t>(decimals), '0');
+    auto zero = [&] {
+        std::string text = "0";
+        text += decimalSeparator;
+        return text.append(static_cast<std::size_t>(decimals), '0');
+    };
     if (value == 0)
-        return zero;
+        return zero();
 
     const bool negative = value < 0;
     const TDigits lead = LeadingDigits(negative ? -value : value);
@@ -97,7 +100,7 @@ std::string FormatFixed(double value, int decimals, char decimalSeparator) {
             Increment(scaled);
     }
     if (scaled.find_first_not_of('0') == std::string::npos)
-        return zero;
+        return zero();
 
     if (scaled.size() < static_cast<std::size_t>(decimals) + 1)
         scaled.insert(0, static_cast<std::size_t>(decimals) + 1 - scaled.size(), '0');

@@ -1,0 +1,215 @@
+#include "log/samplelog.h"
+
+#include "environment.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quarvo {
+namespace {
+
+const std::string Header = "Sample #;fs;Rm;Cm;Lm;Q;fa;C0\r\n";
+
+// The results of the main window's default measuring points.
+TMotionalParameters DefaultResults() {
+    const TMeasuringPoints points{12.99625, 12.996948, 31.16422, 12.996597, 13.010974};
+    TMotionalParameters params;
+    TCalcDiagnostics diagnostics;
+    EXPECT_EQ(CalculateMotionalParameters(points, params, diagnostics), cfNone);
+    return params;
+}
+
+TEST(FormatSampleRow, DefaultResultsUnderBothSeparators) {
+    const TMotionalParameters params = DefaultResults();
+    EXPECT_EQ(FormatSampleRow("1", params, '.'),
+              "1,12996599.000,31.164,5.014,29.907,78367.0,13010974.000,2.265");
+    EXPECT_EQ(FormatSampleRow("1", params, ','),
+              "1;12996599,000;31,164;5,014;29,907;78367,0;13010974,000;2,265");
+}
+
+TEST(FormatSampleRow, CopiesTheSampleNumberAndFormatsEachField) {
+    // fs, Rm, Cm, Lm, Q, fa, C0 in the order of the header; Q with one decimal.
+    const TMotionalParameters params{-20.5, 26.5258245, 0.0954929, 1e8, 3000.25, 1.5e20, -0.0004};
+    EXPECT_EQ(FormatSampleRow("007", params, '.'),
+              "007,100000000.000,-20.500,26.526,0.095,3000.3,1.5E020,0.000");
+    EXPECT_EQ(FormatSampleRow("", params, ','),
+              ";100000000,000;-20,500;26,526;0,095;3000,3;1,5E020;0,000");
+    EXPECT_EQ(FormatSampleRow("-", TMotionalParameters{}, '.'),
+              "-,0.000,0.000,0.000,0.000,0.0,0.000,0.000");
+}
+
+TEST(TSampleLog, StartsWithTheHeaderLine) {
+    EXPECT_EQ(TSampleLog().Text(), Header);
+}
+
+struct TAppendCase {
+    const char* Name;
+    std::string Before;
+    std::vector<std::string> Rows;
+    std::string After;
+};
+
+class AppendRule : public ::testing::TestWithParam<TAppendCase> {};
+
+TEST_P(AppendRule, KeepsTheUsersEdits) {
+    TSampleLog log;
+    log.SetText(GetParam().Before);
+    for (const std::string& row : GetParam().Rows)
+        log.Append(row);
+    EXPECT_EQ(log.Text(), GetParam().After);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, AppendRule,
+    ::testing::Values(TAppendCase{"Untouched", Header, {"r1", "r2"}, Header + "r1\r\nr2\r\n"},
+                      TAppendCase{"Emptied", "", {"r1"}, "r1\r\n"},
+                      TAppendCase{"NoFinalBreak", "Sample", {"r1", "r2"}, "Sample\r\nr1\r\nr2"},
+                      TAppendCase{
+                          "TrailingEmptyLine", Header + "\r\n", {"r1"}, Header + "\r\nr1\r\n"},
+                      TAppendCase{"BareLineFeed", "a\n", {"r1"}, "a\n\r\nr1"},
+                      TAppendCase{"EmptyRow", Header, {""}, Header + "\r\n"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct TNextCase {
+    const char* Text;
+    const char* Next;
+};
+
+class NextSampleNumberRule : public ::testing::TestWithParam<TNextCase> {};
+
+TEST_P(NextSampleNumberRule, GivesTheFollowingNumber) {
+    EXPECT_EQ(NextSampleNumber(GetParam().Text), GetParam().Next) << '"' << GetParam().Text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NextSampleNumberRule,
+    ::testing::Values(
+        TNextCase{"1", "2"}, TNextCase{"007", "8"}, TNextCase{"+7", "8"}, TNextCase{"-1", "0"},
+        TNextCase{"", "1"}, TNextCase{"-", "1"}, TNextCase{"+", "1"}, TNextCase{"999", "1000"},
+        TNextCase{"0", "1"}, TNextCase{"-0", "1"}, TNextCase{"-5", "-4"},
+        TNextCase{"2147483646", "2147483647"}, TNextCase{"2147483647", "2147483648"},
+        TNextCase{"2147483648", "2147483648"}, TNextCase{"99999999999999999999999", "2147483648"},
+        TNextCase{"-2147483648", "-2147483647"}, TNextCase{"-2147483649", "2147483648"},
+        TNextCase{"0000000000000000000000012", "13"}, TNextCase{" 1", "1"}, TNextCase{"1 ", "1"},
+        TNextCase{"1a", "1"}, TNextCase{"1.5", "1"}, TNextCase{"--1", "1"}, TNextCase{"+-1", "1"},
+        TNextCase{"\xD9\xA1", "1"}));
+
+TEST(SampleNumberValue, ClampsBeyondTheIntRange) {
+    EXPECT_EQ(SampleNumberValue("-2147483648"), INT_MIN);
+    EXPECT_EQ(SampleNumberValue("2147483647"), INT_MAX);
+    EXPECT_EQ(SampleNumberValue("-99999999999"), INT_MAX);
+    EXPECT_EQ(SampleNumberValue("-"), 0);
+}
+
+struct TLocaleRowCase {
+    const char* Locale;
+    const char* Row;
+};
+
+class AppendSampleLocale : public ::testing::TestWithParam<TLocaleRowCase> {};
+
+TEST_P(AppendSampleLocale, ReadsTheSeparatorOfTheUsersLocale) {
+    const auto locale = test::PinLocale(GetParam().Locale);
+    TSampleLog log;
+    log.AppendSample("1", DefaultResults());
+    EXPECT_EQ(log.Text(), Header + GetParam().Row + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, AppendSampleLocale,
+    ::testing::Values(
+        TLocaleRowCase{"en_US.UTF-8",
+                       "1,12996599.000,31.164,5.014,29.907,78367.0,13010974.000,2.265"},
+        TLocaleRowCase{"de_DE.UTF-8",
+                       "1;12996599,000;31,164;5,014;29,907;78367,0;13010974,000;2,265"},
+        TLocaleRowCase{"C", "1,12996599.000,31.164,5.014,29.907,78367.0,13010974.000,2.265"}));
+
+TEST(AppendSample, FollowsALocaleChangeWhileRunning) {
+    TSampleLog log;
+    {
+        const auto locale = test::PinLocale("de_DE.UTF-8");
+        log.AppendSample("1", TMotionalParameters{1.5, 0, 0, 0, 0, 0, 0});
+    }
+    {
+        const auto locale = test::PinLocale("en_US.UTF-8");
+        log.AppendSample("2", TMotionalParameters{1.5, 0, 0, 0, 0, 0, 0});
+    }
+    EXPECT_EQ(log.Text(), Header + "1;0,000;1,500;0,000;0,000;0,0;0,000;0,000\r\n" +
+                              "2,0.000,1.500,0.000,0.000,0.0,0.000,0.000\r\n");
+}
+
+TEST(ExportFolder, IsTheExportFolderBesideTheExecutable) {
+    const std::filesystem::path binaryFolder = std::filesystem::canonical(QUARVO_TEST_BINARY_DIR);
+    EXPECT_EQ(ExportFolder(), binaryFolder.string() + "/Export");
+}
+
+// Records the window operations in the order they happen.
+class TRecordingOperations : public TSaveStoredOperations {
+public:
+    std::optional<std::string> Answer;
+    std::vector<std::string> Calls;
+    TSaveChooserSettings Seen;
+
+    std::optional<std::string> ExecuteSaveChooser(TSaveChooserSettings& chooser) override {
+        Calls.push_back("chooser");
+        Seen = chooser;
+        return Answer;
+    }
+    void ShowMessage(const std::string& text) override { Calls.push_back("message: " + text); }
+    void CloseMainWindow() override { Calls.push_back("close"); }
+};
+
+class SaveStoredFlow : public ::testing::Test {
+protected:
+    test::TScopedEnvironment locale_ = test::PinLocale("en_US.UTF-8");
+    test::TScratchFolder folder_;
+    TSampleLog log_;
+    TSaveChooserSettings chooser_;
+    TRecordingOperations ops_;
+};
+
+TEST_F(SaveStoredFlow, OpensTheChooserWithItsSettings) {
+    chooser_.InitialDir = "/somewhere/else";
+    SaveStored(log_, chooser_, ops_);
+    EXPECT_EQ(ops_.Seen.InitialDir, ExportFolder());
+    EXPECT_EQ(ops_.Seen.FileName, "Quarvo measurements");
+    EXPECT_EQ(ops_.Seen.Filter, "All files|*.*|All csv-files|*.csv");
+    EXPECT_EQ(ops_.Seen.FilterIndex, 2);
+    EXPECT_EQ(ops_.Seen.DefaultExt, "csv");
+    EXPECT_FALSE(ops_.Seen.OverwritePrompt);
+}
+
+TEST_F(SaveStoredFlow, CancelDoesNothing) {
+    SaveStored(log_, chooser_, ops_);
+    EXPECT_EQ(ops_.Calls, std::vector<std::string>{"chooser"});
+    EXPECT_EQ(chooser_.FileName, "Quarvo measurements");
+    EXPECT_TRUE(folder_.Names().empty());
+}
+
+TEST_F(SaveStoredFlow, SavesThenReportsThenCloses) {
+    ops_.Answer = folder_ / "series.csv";
+    log_.AppendSample("1", DefaultResults());
+    SaveStored(log_, chooser_, ops_);
+    EXPECT_EQ(ops_.Calls, (std::vector<std::string>{
+                              "chooser", "message: File saved to Export folder", "close"}));
+    EXPECT_EQ(test::ReadBytes(folder_ / "series.csv"),
+              "\xEF\xBB\xBF" + Header +
+                  "1,12996599.000,31.164,5.014,29.907,78367.0,13010974.000,2.265\r\n");
+}
+
+TEST_F(SaveStoredFlow, FailedSaveShowsNothingAndProposesTheNameAgain) {
+    ops_.Answer = folder_ / "missing/series.csv";
+    EXPECT_THROW(SaveStored(log_, chooser_, ops_), TFileError);
+    EXPECT_EQ(ops_.Calls, std::vector<std::string>{"chooser"});
+    EXPECT_EQ(chooser_.FileName, *ops_.Answer);
+
+    EXPECT_THROW(SaveStored(log_, chooser_, ops_), TFileError);
+    EXPECT_EQ(ops_.Seen.FileName, *ops_.Answer);
+}
+
+} // namespace
+} // namespace quarvo
