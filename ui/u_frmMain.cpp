@@ -35,7 +35,9 @@ QString MemoTextOf(std::string_view logText) {
 
 std::string LogTextOf(const QPlainTextEdit& memo) {
     QString text = memo.document()->toRawText();
+    // Shift+Enter breaks a line inside a paragraph; in the log that is a line break as well.
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
     return text.toStdString();
 }
 
@@ -173,8 +175,9 @@ QPlainTextEdit* Memo(QWidget* parent, QRect geometry, const QString& text) {
 } // namespace
 
 // Children are created in tab order; the window's focus chain follows creation.
-TfrmMain::TfrmMain() : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint) {
+TfrmMain::TfrmMain() {
     setWindowTitle(QStringLiteral("Quarvo motional parameters"));
+    // Fixed single border: system menu, minimise and close, no maximise.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -283,7 +286,14 @@ TfrmMain::TfrmMain() : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialo
     frmHelp = new TfrmHelp(this);
 }
 
-TfrmMain::~TfrmMain() = default;
+// The secondary windows read the records, so they go while the records still exist; the memo
+// must not report its own destruction as an edit.
+TfrmMain::~TfrmMain() {
+    memQuarvo->disconnect(this);
+    delete frmHelp;
+    delete frmPulling;
+    delete frmTS;
+}
 
 void TfrmMain::SetSaveOperations(TSaveStoredOperations* operations) {
     m_saveOperations = operations != nullptr ? operations : m_ownSaveOperations.get();

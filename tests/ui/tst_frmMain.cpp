@@ -511,6 +511,16 @@ private slots:
         QCOMPARE(MemoAsLog(w), LogText(w));
     }
 
+    void lineBreakInsideAParagraph() {
+        TfrmMain& w = *m_window;
+        QTest::mouseClick(w.memQuarvo->viewport(), Qt::LeftButton);
+        QTest::keyClick(w.memQuarvo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w.memQuarvo, QStringLiteral("a"));
+        QTest::keyClick(w.memQuarvo, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(w.memQuarvo, QStringLiteral("b"));
+        QCOMPARE(LogText(w), QStringLiteral("a\r\nb"));
+    }
+
     void pullingAndTrimAreModal_data() {
         QTest::addColumn<bool>("pulling");
         QTest::newRow("Pulling range") << true;
