@@ -19,10 +19,13 @@ void PlatformFailureHandler(QtMsgType type, const QMessageLogContext&, const QSt
         StartupMessages.append(message);
         return;
     }
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        display = std::getenv("WAYLAND_DISPLAY");
     std::fprintf(stderr,
-                 "quarvo: cannot open the display (%s); start it from a desktop session, or "
+                 "quarvo: cannot open the display \"%s\"; start it from a desktop session, or "
                  "without one as: xvfb-run %s\n",
-                 message.section(u'\n', 0, 0).toLocal8Bit().constData(), ProgramPath);
+                 display != nullptr ? display : "", ProgramPath);
     std::_Exit(EXIT_FAILURE);
 }
 
