@@ -7,7 +7,7 @@
 #include "ui/u_frmTS.h"
 #include "ui/widgets/numio2.h"
 #include "ui/widgets/numlab.h"
-#include "uitestfixture.h"
+#include "ui_test_fixture.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -720,4 +720,4 @@ int main(int argc, char* argv[]) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_frmMain.moc"
+#include "frm_main_test.moc"

@@ -120,4 +120,4 @@ int main(int argc, char* argv[]) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_numwidgets.moc"
+#include "num_widgets_test.moc"
