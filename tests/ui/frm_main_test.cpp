@@ -572,6 +572,14 @@ private slots:
         QVERIFY(!m_window->isVisible());
     }
 
+    void altEPressesExit() {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+        // A mnemonic presses the button visibly, so the click follows a moment later.
+        QTRY_VERIFY(!m_window->isVisible());
+    }
+
     void saveStoredEndToEnd() {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
