@@ -1,0 +1,25 @@
+// The crystal's equivalent circuit, Lm, Cm, Rm in series shunted by C0, drawn for the main window.
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+namespace quarvo {
+
+// The 256 x 102 picture: black lines on red 240, green 240, blue 240.
+QPixmap DrawCircuitPicture(const QFont& font);
+
+// Shows the picture at its natural size in its top-left corner.
+class TCircuitImage : public QWidget {
+public:
+    explicit TCircuitImage(QWidget* parent);
+    QSize sizeHint() const override { return m_picture.size(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_picture;
+};
+
+} // namespace quarvo

@@ -1,0 +1,64 @@
+#include "ui/startup.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QStyleFactory>
+
+namespace quarvo {
+
+namespace {
+
+bool IsSet(const char* value) {
+    return value != nullptr && *value != '\0';
+}
+
+// One platform name of QT_QPA_PLATFORM, without its options ("xcb:option=1").
+bool PlatformCanStart(std::string_view name, const char* display, const char* waylandDisplay) {
+    name = name.substr(0, name.find(':'));
+    if (name == "xcb")
+        return IsSet(display);
+    if (name.starts_with("wayland"))
+        return IsSet(waylandDisplay);
+    // offscreen, minimal, vnc, eglfs, linuxfb and the like need no display server.
+    return true;
+}
+
+} // namespace
+
+std::string NoDisplayMessage(const char* qpaPlatform, const char* display,
+                             const char* waylandDisplay, std::string_view programPath) {
+    bool canStart = false;
+    if (!IsSet(qpaPlatform)) {
+        canStart = IsSet(display) || IsSet(waylandDisplay);
+    } else {
+        // Qt tries a ";"-separated list in turn.
+        std::string_view list = qpaPlatform;
+        while (!canStart) {
+            const std::size_t end = list.find(';');
+            canStart = PlatformCanStart(list.substr(0, end), display, waylandDisplay);
+            if (end == std::string_view::npos)
+                break;
+            list.remove_prefix(end + 1);
+        }
+    }
+    if (canStart)
+        return {};
+    return "quarvo: no display to show its window on (DISPLAY and WAYLAND_DISPLAY are not set); "
+           "start it from a desktop session, or without one as: xvfb-run " +
+           std::string(programPath);
+}
+
+void SetUpApplication() {
+    QApplication::setApplicationName(QStringLiteral("Quarvo"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    const QString tahoma = QStringLiteral("Tahoma");
+    if (!QFontDatabase::families().contains(tahoma))
+        QFontDatabase::addApplicationFont(QString::fromLatin1(WineTahomaPath));
+    QFont font = QFontDatabase::families().contains(tahoma) ? QFont(tahoma) : QApplication::font();
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+}
+
+} // namespace quarvo

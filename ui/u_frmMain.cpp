@@ -1,0 +1,352 @@
+#include "ui/u_frmMain.h"
+
+#include "ui/circuit_picture.h"
+#include "ui/errorbox.h"
+#include "ui/save_operations.h"
+#include "ui/u_frmHelp.h"
+#include "ui/u_frmPulling.h"
+#include "ui/u_frmTS.h"
+#include "ui/widgets/numio2.h"
+#include "ui/widgets/numlab.h"
+#include "ui/widgets/textfit.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QTextCursor>
+
+namespace quarvo {
+
+namespace {
+
+// The log separates lines by CR LF, the memo's document by paragraph separators.
+QString MemoTextOf(std::string_view logText) {
+    QString text = QString::fromUtf8(logText.data(), static_cast<qsizetype>(logText.size()));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+std::string LogTextOf(const QPlainTextEdit& memo) {
+    QString text = memo.document()->toRawText();
+    // Shift+Enter breaks a line inside a paragraph; in the log that is a line break as well.
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    return text.toStdString();
+}
+
+TNumIO2* MeasuringPointBox(QWidget* parent, QRect geometry, const QString& caption,
+                           const QString& unit, const QString& startText) {
+    auto* box = new TNumIO2(parent, {.InputFormat = TNumIO2::itFloat,
+                                     .Caption = caption,
+                                     .Unit = unit,
+                                     .CaptionWidth = 175,
+                                     .BoxWidth = 80,
+                                     .RangeLow = 0,
+                                     .RangeHigh = 1000});
+    box->setGeometry(geometry);
+    box->SetNioText(startText);
+    return box;
+}
+
+TNumLab* Label(QWidget* parent, QRect geometry, TNumLab::TSettings settings) {
+    auto* label = new TNumLab(parent, settings);
+    label->setGeometry(geometry);
+    return label;
+}
+
+TNumLab* ResultLabel(QWidget* parent, int top, int width, const QString& caption,
+                     const QString& unit, int precision) {
+    return Label(parent, {18, top, width, 24},
+                 {.Caption = caption, .Unit = unit, .Precision = precision});
+}
+
+// The diagnostic labels with a left-aligned caption and a 75-pixel value.
+TNumLab* RangeLabel(QWidget* parent, QRect geometry, const QString& caption) {
+    return Label(parent, geometry,
+                 {.Caption = caption,
+                  .Unit = QStringLiteral("MHz"),
+                  .CaptionWidth = 63,
+                  .CaptionAlignment = Qt::AlignLeft,
+                  .LabelWidth = 75,
+                  .Precision = 6});
+}
+
+TNumLab* PhaseLabel(QWidget* parent, int top) {
+    return Label(parent, {176, top, 53, 18},
+                 {.Caption = QString(),
+                  .Unit = QString(),
+                  .CaptionWidth = 0,
+                  .LabelWidth = 50,
+                  .Precision = 1});
+}
+
+// The classic group frame, its caption set into the top line.
+QGroupBox* GroupBox(QWidget* parent, QRect geometry, const QString& caption) {
+    static QStyle* const classic = QStyleFactory::create(QStringLiteral("Windows"));
+    auto* group = new QGroupBox(caption, parent);
+    group->setGeometry(geometry);
+    if (classic != nullptr)
+        group->setStyle(classic);
+    return group;
+}
+
+QPushButton* Button(QWidget* parent, QRect geometry, const QString& caption) {
+    auto* button = new QPushButton(caption, parent);
+    button->setGeometry(geometry);
+    // Only a font wider than Tahoma makes this smaller.
+    button->setFont(
+        FontFittingWidth(button->font(), QString(caption).remove(u'&'), geometry.width() - 4));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QPlainTextEdit* Memo(QWidget* parent, QRect geometry, const QString& text) {
+    auto* memo = new QPlainTextEdit(text, parent);
+    memo->setGeometry(geometry);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setTabChangesFocus(true);
+    return memo;
+}
+
+} // namespace
+
+// Children are created in tab order; the window's focus chain follows creation.
+TfrmMain::TfrmMain() {
+    setWindowTitle(QStringLiteral("Quarvo motional parameters"));
+    // Fixed single border: system menu, minimise and close, no maximise.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(476, 543);
+
+    numSampleNo = new TNumIO2(this, {.InputFormat = TNumIO2::itInt,
+                                     .Caption = QStringLiteral("Ref #"),
+                                     .Unit = QString(),
+                                     .CaptionWidth = 35,
+                                     .BoxWidth = 30,
+                                     .RangeHigh = 999});
+    numSampleNo->setGeometry(19, 260, 72, 24);
+    numSampleNo->SetNioText(QStringLiteral("1"));
+    memQuarvo = Memo(this, {167, 373, 287, 91}, QString());
+    btnS1 = Button(this, {329, 207, 125, 25}, QStringLiteral("Clear entries"));
+    btnS2 = Button(this, {402, 470, 52, 24}, QStringLiteral("Calculate"));
+    btnClose = Button(this, {402, 501, 52, 24}, QStringLiteral("&Exit"));
+    btnSaveQuarvo = Button(this, {329, 501, 67, 24}, QStringLiteral("Save stored"));
+    btnPull = Button(this, {248, 501, 75, 24}, QStringLiteral("Pulling range"));
+    btnTS = Button(this, {167, 501, 75, 24}, QStringLiteral("Trim sens"));
+    Memo1 = Memo(this, {488, 350, 278, 81}, QStringLiteral("Memo1"));
+
+    // Beyond the client width, so never seen; every Calculate fills it.
+    Panel1 = new QFrame(this);
+    Panel1->setGeometry(488, 8, 257, 204);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto* panelCaption = new QLabel(QStringLiteral("Debugging info"), Panel1);
+    panelCaption->setGeometry(Panel1->rect());
+    panelCaption->setAlignment(Qt::AlignCenter);
+    Label1 = new QLabel(QStringLiteral("Phase"), Panel1);
+    Label1->move(187, 1);
+    nlQuarvo1 = RangeLabel(Panel1, {4, 13, 168, 18}, QStringLiteral("Lower"));
+    nlQuarvo2 = RangeLabel(Panel1, {4, 31, 167, 18}, QStringLiteral("Upper"));
+    nlQuarvoDiff = RangeLabel(Panel1, {4, 50, 168, 18}, QStringLiteral("Difference"));
+    nlQuarvoDiff->SetRightText(QString::fromStdString(m_diagnostics.DifferenceUnit));
+    nlQuarvoPHRL1 = PhaseLabel(Panel1, 13);
+    nlQuarvoPHRL2 = PhaseLabel(Panel1, 32);
+    nlQuarvoPHRLDiff = PhaseLabel(Panel1, 50);
+    NumLab4 =
+        Label(Panel1, {34, 71, 162, 20},
+              {.Caption = QStringLiteral("fs"), .Unit = QStringLiteral("Hz"), .Precision = 3});
+    NumLab1 =
+        Label(Panel1, {34, 93, 162, 20},
+              {.Caption = QStringLiteral("fa"), .Unit = QStringLiteral("Hz"), .Precision = 3});
+    NumLab2 =
+        Label(Panel1, {34, 116, 162, 20},
+              {.Caption = QStringLiteral("X1"), .Unit = QStringLiteral("Ohms"), .Precision = 6});
+    NumLab3 =
+        Label(Panel1, {34, 139, 162, 20},
+              {.Caption = QStringLiteral("X2"), .Unit = QStringLiteral("Ohms"), .Precision = 6});
+    numLabQuarvoRs =
+        Label(Panel1, {34, 161, 162, 21},
+              {.Caption = QStringLiteral("Rs"), .Unit = QStringLiteral("Ohms"), .Precision = 6});
+
+    GroupBox1 = GroupBox(this, {8, 8, 297, 161}, QStringLiteral("Measuring point 1, 2 and 3"));
+    const QString MHz = QStringLiteral("MHz");
+    const QString XPassingZero = QStringLiteral("Frequency where X is passing zero");
+    niofLow = MeasuringPointBox(GroupBox1, {5, 23, 285, 28},
+                                QStringLiteral("Frequency where Phase is -45deg"), MHz,
+                                QStringLiteral("12.996250"));
+    niofHi = MeasuringPointBox(GroupBox1, {5, 57, 285, 28},
+                               QStringLiteral("Frequency where Phase is 45deg"), MHz,
+                               QStringLiteral("12.996948"));
+    nioRs0 = MeasuringPointBox(GroupBox1, {5, 91, 285, 28},
+                               QStringLiteral("Rs where Phase passes 0 deg"), QStringLiteral("ohm"),
+                               QStringLiteral("31.164220"));
+    niofs = MeasuringPointBox(GroupBox1, {4, 125, 286, 28}, XPassingZero, MHz,
+                              QStringLiteral("12.996597"));
+    GroupBox2 = GroupBox(this, {8, 175, 297, 57}, QStringLiteral("Measuring point 4"));
+    niofa = MeasuringPointBox(GroupBox2, {4, 22, 286, 28}, XPassingZero, MHz,
+                              QStringLiteral("13.010974"));
+    Button1 = Button(this, {379, 8, 75, 25}, QStringLiteral("Howto?"));
+
+    numLabRm = ResultLabel(this, 290, 162, QStringLiteral("Rm"), QStringLiteral("Ohms"), 6);
+    numLabCm = ResultLabel(this, 320, 162, QStringLiteral("Cm"), QStringLiteral("fF"), 6);
+    numLabLm = ResultLabel(this, 350, 162, QStringLiteral("Lm"), QStringLiteral("mH"), 6);
+    nlFreq = ResultLabel(this, 380, 162, QStringLiteral("fs"), QStringLiteral("Hz"), 1);
+    numLabQ = ResultLabel(this, 410, 134, QStringLiteral("Q"), QString(), 1);
+    nlfa = ResultLabel(this, 440, 162, QStringLiteral("fa"), QStringLiteral("Hz"), 3);
+    nlC0 = ResultLabel(this, 470, 143, QStringLiteral("C0"), QStringLiteral("pF"), 6);
+    Image1 = new TCircuitImage(this);
+    Image1->setGeometry(186, 260, 268, 102);
+
+    ShowLogInMemo();
+    connect(memQuarvo, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_writingMemo)
+            m_memoEdited = true;
+    });
+
+    m_ownSaveOperations = std::make_unique<TWindowSaveOperations>(this);
+    m_saveOperations = m_ownSaveOperations.get();
+
+    connect(btnS2, &QPushButton::clicked, this, &TfrmMain::btnS2Click);
+    connect(btnS1, &QPushButton::clicked, this, &TfrmMain::btnS1Click);
+    connect(btnSaveQuarvo, &QPushButton::clicked, this, &TfrmMain::btnSaveQuarvoClick);
+    connect(btnPull, &QPushButton::clicked, this, &TfrmMain::btnPullClick);
+    connect(btnTS, &QPushButton::clicked, this, &TfrmMain::btnTSClick);
+    connect(Button1, &QPushButton::clicked, this, &TfrmMain::Button1Click);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmMain::btnCloseClick);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    frmTS = new TfrmTS(this, m_results);
+    frmPulling = new TfrmPulling(this, m_results);
+    frmHelp = new TfrmHelp(this);
+}
+
+// The secondary windows read the records, so they go while the records still exist; the memo
+// must not report its own destruction as an edit.
+TfrmMain::~TfrmMain() {
+    memQuarvo->disconnect(this);
+    delete frmHelp;
+    delete frmPulling;
+    delete frmTS;
+}
+
+void TfrmMain::SetSaveOperations(TSaveStoredOperations* operations) {
+    m_saveOperations = operations != nullptr ? operations : m_ownSaveOperations.get();
+}
+
+const TSampleLog& TfrmMain::SampleLog() {
+    TakeOverMemoEdits();
+    return m_log;
+}
+
+void TfrmMain::btnS2Click() {
+    const TMeasuringPoints points{.fLow = niofLow->GetNioValue(),
+                                  .fHi = niofHi->GetNioValue(),
+                                  .Rs0 = nioRs0->GetNioValue(),
+                                  .fs = niofs->GetNioValue(),
+                                  .fa = niofa->GetNioValue()};
+    const TCalcFault fault = CalculateMotionalParameters(points, m_results, m_diagnostics);
+    ShowRecords();
+    if (fault != cfNone) {
+        ShowErrorBox(this, QString::fromStdString(CalcFaultMessage(fault)));
+        return;
+    }
+    TakeOverMemoEdits();
+    const std::string sampleNo = numSampleNo->Text().toStdString();
+    const std::size_t before = m_log.Text().size();
+    m_log.AppendSample(sampleNo, m_results);
+    AppendToMemo(std::string_view(m_log.Text()).substr(before));
+    numSampleNo->SetNioText(QString::fromStdString(NextSampleNumber(sampleNo)));
+}
+
+void TfrmMain::btnS1Click() {
+    for (TNumIO2* box : {niofLow, niofHi, nioRs0, niofs, niofa})
+        box->SetNioText(QString());
+}
+
+void TfrmMain::btnSaveQuarvoClick() {
+    try {
+        SaveStored(SampleLog(), m_chooser, *m_saveOperations);
+    } catch (const TFileError& error) {
+        ShowErrorBox(this, QString::fromUtf8(error.what()));
+    }
+}
+
+void TfrmMain::btnPullClick() {
+    frmPulling->exec();
+}
+
+void TfrmMain::btnTSClick() {
+    frmTS->exec();
+}
+
+void TfrmMain::Button1Click() {
+    // TODO(help merge): call frmHelp->ShowHelp() once TfrmHelp has it.
+    frmHelp->show();
+    frmHelp->raise();
+    frmHelp->activateWindow();
+}
+
+void TfrmMain::btnCloseClick() {
+    close();
+}
+
+void TfrmMain::ShowRecords() {
+    numLabRm->SetLabValue(m_results.Rm);
+    numLabCm->SetLabValue(m_results.Cm);
+    numLabLm->SetLabValue(m_results.Lm);
+    nlFreq->SetLabValue(m_results.fs);
+    numLabQ->SetLabValue(m_results.Q);
+    nlfa->SetLabValue(m_results.fa);
+    nlC0->SetLabValue(m_results.C0);
+
+    nlQuarvo1->SetLabValue(m_diagnostics.Lower);
+    nlQuarvo2->SetLabValue(m_diagnostics.Upper);
+    nlQuarvoPHRL1->SetLabValue(m_diagnostics.PhaseLow);
+    nlQuarvoPHRL2->SetLabValue(m_diagnostics.PhaseHigh);
+    nlQuarvoPHRLDiff->SetLabValue(m_diagnostics.PhaseDifference);
+    nlQuarvoDiff->SetLabValue(m_diagnostics.Difference);
+    nlQuarvoDiff->SetRightText(QString::fromStdString(m_diagnostics.DifferenceUnit));
+    NumLab1->SetLabValue(m_diagnostics.faEntered);
+    NumLab3->SetLabValue(m_diagnostics.X);
+    numLabQuarvoRs->SetLabValue(m_diagnostics.Rs);
+
+    QStringList lines;
+    for (const std::string& line : m_diagnostics.Lines)
+        lines.append(QString::fromStdString(line));
+    Memo1->setPlainText(lines.join(u'\n'));
+}
+
+void TfrmMain::ShowLogInMemo() {
+    m_writingMemo = true;
+    memQuarvo->setPlainText(MemoTextOf(m_log.Text()));
+    m_writingMemo = false;
+    m_memoEdited = false;
+}
+
+// Only the new characters go into the document, so long logs stay quick to extend.
+void TfrmMain::AppendToMemo(std::string_view added) {
+    m_writingMemo = true;
+    QTextCursor end(memQuarvo->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(MemoTextOf(added));
+    m_writingMemo = false;
+    memQuarvo->verticalScrollBar()->setValue(memQuarvo->verticalScrollBar()->maximum());
+}
+
+void TfrmMain::TakeOverMemoEdits() {
+    if (!m_memoEdited)
+        return;
+    m_log.SetText(LogTextOf(*memQuarvo));
+    m_memoEdited = false;
+}
+
+} // namespace quarvo

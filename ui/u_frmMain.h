@@ -1,0 +1,110 @@
+// The main window: measuring points in, equivalent circuit out, the sample log, and the commands.
+#pragma once
+
+#include "calc/motional.h"
+#include "log/samplelog.h"
+
+#include <QWidget>
+#include <memory>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace quarvo {
+
+class TNumIO2;
+class TNumLab;
+class TfrmHelp;
+class TfrmPulling;
+class TfrmTS;
+
+class TfrmMain : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the window with all its controls, then, owned by it and hidden, TfrmTS, TfrmPulling
+    // and TfrmHelp in that order.
+    TfrmMain();
+    ~TfrmMain() override;
+
+    // Puts other window operations under "Save stored" (tests); nullptr restores the window's own.
+    void SetSaveOperations(TSaveStoredOperations* operations);
+
+    const TMotionalParameters& Results() const { return m_results; }
+    const TCalcDiagnostics& Diagnostics() const { return m_diagnostics; }
+    // The log with the memo's edits taken over.
+    const TSampleLog& SampleLog();
+
+    // Command handlers, one per button.
+    void btnS2Click();
+    void btnS1Click();
+    void btnSaveQuarvoClick();
+    void btnPullClick();
+    void btnTSClick();
+    void Button1Click();
+    void btnCloseClick();
+
+    // Controls, in tab order.
+    TNumIO2* numSampleNo;
+    QPlainTextEdit* memQuarvo;
+    QPushButton* btnS1;
+    QPushButton* btnS2;
+    QPushButton* btnClose;
+    QPushButton* btnSaveQuarvo;
+    QPushButton* btnPull;
+    QPushButton* btnTS;
+    QPlainTextEdit* Memo1;
+    QFrame* Panel1;
+    QLabel* Label1;
+    TNumLab* nlQuarvo1;
+    TNumLab* nlQuarvo2;
+    TNumLab* nlQuarvoDiff;
+    TNumLab* nlQuarvoPHRL1;
+    TNumLab* nlQuarvoPHRL2;
+    TNumLab* nlQuarvoPHRLDiff;
+    TNumLab* NumLab4;
+    TNumLab* NumLab1;
+    TNumLab* NumLab2;
+    TNumLab* NumLab3;
+    TNumLab* numLabQuarvoRs;
+    QGroupBox* GroupBox1;
+    TNumIO2* niofLow;
+    TNumIO2* niofHi;
+    TNumIO2* nioRs0;
+    TNumIO2* niofs;
+    QGroupBox* GroupBox2;
+    TNumIO2* niofa;
+    QPushButton* Button1;
+    TNumLab* numLabRm;
+    TNumLab* numLabCm;
+    TNumLab* numLabLm;
+    TNumLab* nlFreq;
+    TNumLab* numLabQ;
+    TNumLab* nlfa;
+    TNumLab* nlC0;
+    QWidget* Image1;
+
+    TfrmTS* frmTS;
+    TfrmPulling* frmPulling;
+    TfrmHelp* frmHelp;
+
+private:
+    void ShowRecords();
+    void ShowLogInMemo();
+    void AppendToMemo(std::string_view added);
+    void TakeOverMemoEdits();
+
+    TMotionalParameters m_results;
+    TCalcDiagnostics m_diagnostics;
+    TSampleLog m_log;
+    TSaveChooserSettings m_chooser;
+    std::unique_ptr<TSaveStoredOperations> m_ownSaveOperations;
+    TSaveStoredOperations* m_saveOperations;
+    // The memo holds the log's text; the user's edits reach the log when a command reads it.
+    bool m_memoEdited = false;
+    bool m_writingMemo = false;
+};
+
+} // namespace quarvo
