@@ -1,6 +1,7 @@
 #include "ui/curvewindow.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -51,8 +52,10 @@ TCurveWindow::TCurveWindow(QWidget* owner, const TMotionalParameters& results,
 
     StatusBar1->setGeometry(0, chartHeight, design.ClientSize.width(), kStatusBarHeight);
     StatusBar1->setSizeGripEnabled(false);
-    for (QLabel*& panel : m_panels)
+    for (QLabel*& panel : m_panels) {
         panel = new QLabel(StatusBar1);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    }
     m_panels[0]->setFixedWidth(design.StatusPanel0Width);
     StatusBar1->addWidget(m_panels[0]);
     StatusBar1->addWidget(m_panels[1], 1);
@@ -105,6 +108,14 @@ std::optional<TrcChartItem> TCurveWindow::MarkNearest(bool InChart, double rMous
 void TCurveWindow::SetStatusTexts(const std::string& panel0, const std::string& panel1) {
     m_panels[0]->setText(QString::fromStdString(panel0));
     m_panels[1]->setText(QString::fromStdString(panel1));
+}
+
+void TCurveWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TCurveWindow::CopyChart() {

@@ -50,6 +50,8 @@ protected:
     std::optional<TrcChartItem> MarkNearest(bool InChart, double rMousePosX, double rMousePosY);
     void SetStatusTexts(const std::string& panel0, const std::string& panel1);
     void CopyChart();
+    // Only the close button and Alt+F4 close the window, not Escape.
+    void keyPressEvent(QKeyEvent* event) override;
 
     const TMotionalParameters& m_results;
     TRChart* const m_chart;

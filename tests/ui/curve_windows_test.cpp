@@ -164,6 +164,15 @@ private slots:
         window->purcPull->hide();
     }
 
+    void onlyTheCloseButtonCloses() {
+        auto window = MakeWindow(Window::Pulling, m_owner.get(), m_results);
+        Show(*window);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+        window->close();
+        QVERIFY(!window->isVisible());
+    }
+
     void itemCounts_data() {
         QTest::addColumn<Window>("kind");
         QTest::addColumn<double>("startValue");
