@@ -289,10 +289,7 @@ void TfrmMain::btnTSClick() {
 }
 
 void TfrmMain::Button1Click() {
-    // TODO(help merge): call frmHelp->ShowHelp() once TfrmHelp has it.
-    frmHelp->show();
-    frmHelp->raise();
-    frmHelp->activateWindow();
+    frmHelp->ShowHelp();
 }
 
 void TfrmMain::btnCloseClick() {
