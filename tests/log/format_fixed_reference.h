@@ -69,7 +69,9 @@ inline TUInt128 PowerOfTen(int exponent) {
 }
 
 inline std::string ReferenceFixed(double value, int decimals, char separator) {
-    const std::string zero = "0" + std::string(1, separator) + std::string(decimals, '0');
+    std::string zero = "0";
+    zero += separator;
+    zero.append(static_cast<std::size_t>(decimals), '0');
     if (value == 0)
         return zero;
     const bool negative = std::signbit(value);
