@@ -54,9 +54,10 @@ void SetUpApplication() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     const QString tahoma = QStringLiteral("Tahoma");
-    if (!QFontDatabase::families().contains(tahoma))
-        QFontDatabase::addApplicationFont(QString::fromLatin1(WineTahomaPath));
-    QFont font = QFontDatabase::families().contains(tahoma) ? QFont(tahoma) : QApplication::font();
+    const bool haveTahoma =
+        QFontDatabase::families().contains(tahoma) ||
+        QFontDatabase::addApplicationFont(QString::fromLatin1(WineTahomaPath)) != -1;
+    QFont font = haveTahoma ? QFont(tahoma) : QApplication::font();
     font.setPixelSize(11);
     QApplication::setFont(font);
 }

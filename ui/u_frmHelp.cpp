@@ -16,6 +16,7 @@ namespace {
 constexpr int kClientWidth = 735;
 constexpr int kClientHeight = 444;
 constexpr int kImageMargin = 3;
+constexpr QSize kPictureSize(709, 1066);
 
 } // namespace
 
@@ -43,11 +44,16 @@ TfrmHelp::TfrmHelp(QWidget* owner)
     page->setBackgroundRole(QPalette::Window);
     Image1 = new QLabel(page);
     Image1->setObjectName("Image1");
-    const QPixmap picture(":/help/howto.png");
-    Image1->setPixmap(picture);
-    Image1->setGeometry(kImageMargin, kImageMargin, picture.width(), picture.height());
-    page->resize(kImageMargin + picture.width(), kImageMargin + picture.height());
+    Image1->setGeometry(QRect(QPoint(kImageMargin, kImageMargin), kPictureSize));
+    page->resize(kImageMargin + kPictureSize.width(), kImageMargin + kPictureSize.height());
     sbTekst->setWidget(page);
+}
+
+// Decoding the picture costs more than the whole main window, so it waits for the first showing.
+void TfrmHelp::showEvent(QShowEvent* event) {
+    if (Image1->pixmap().isNull())
+        Image1->setPixmap(QPixmap(":/help/howto.png"));
+    QWidget::showEvent(event);
 }
 
 void TfrmHelp::ShowHelp() {

@@ -17,6 +17,9 @@ public:
     // centres it over the owner; later ones leave it where it was, scrolled as it was.
     void ShowHelp();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QScrollArea* sbTekst;
     QLabel* Image1;

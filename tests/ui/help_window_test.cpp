@@ -117,7 +117,11 @@ private:
 
     QScrollArea* Box() const { return m_help->findChild<QScrollArea*>("sbTekst"); }
     QLabel* Image() const { return m_help->findChild<QLabel*>("Image1"); }
-    QImage Picture() const { return Image()->pixmap().toImage(); }
+    // The picture is loaded when the window is first shown.
+    QImage Picture() const {
+        m_help->ShowHelp();
+        return Image()->pixmap().toImage();
+    }
 
 private slots:
     void init() {
@@ -153,6 +157,8 @@ private slots:
         QVERIFY(image);
         QCOMPARE(image->pos(), QPoint(kImageMargin, kImageMargin));
         QCOMPARE(image->size(), kPicture);
+        QVERIFY(image->pixmap().isNull()); // not decoded on the start-up path
+        m_help->ShowHelp();
         QCOMPARE(image->pixmap().size(), kPicture);
     }
 
