@@ -1,7 +1,6 @@
 // The curve windows: one readout after a mouse move, and one showing of a window.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 
 #include "calc/motional.h"
@@ -47,12 +46,3 @@ void BM_Showing(benchmark::State& state) {
 BENCHMARK(BM_Showing)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

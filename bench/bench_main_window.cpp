@@ -3,7 +3,6 @@
 // 10,000 and 100,000 rows, so the figures show how the cost grows.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextCursor>
@@ -60,12 +59,3 @@ void BM_TypeIntoLongLog(benchmark::State& state) {
 BENCHMARK(BM_TypeIntoLongLog)->Arg(10)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
