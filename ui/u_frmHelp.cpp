@@ -17,6 +17,17 @@ constexpr int kClientWidth = 735;
 constexpr int kClientHeight = 444;
 constexpr int kImageMargin = 3;
 
+// The picture's instructions as text, for those who cannot see the picture.
+const char* const kInstructionsInWords =
+    "Measure the crystal with the network analyser in reflection mode, showing the phase, X and "
+    "R curves, with a span like the first screenshot. Read: the frequency where the phase is as "
+    "close as possible to -45 deg (measuring point 1); the frequency where the phase is as close "
+    "as possible to +45 deg (measuring point 3); the frequency where X passes from - to + "
+    "(measuring point 2); Rs where the phase passes 0 deg (measuring point 2). Then sweep again "
+    "with the upper frequency raised until X changes from positive to negative, as in the "
+    "second screenshot: at measuring point 4, where X crosses 0 from + to -, read the frequency; "
+    "this is the parallel resonance frequency.";
+
 } // namespace
 
 TfrmHelp::TfrmHelp(QWidget* owner)
@@ -45,6 +56,8 @@ TfrmHelp::TfrmHelp(QWidget* owner)
     Image1->setObjectName("Image1");
     const QPixmap picture(":/help/howto.png");
     Image1->setPixmap(picture);
+    Image1->setAccessibleName("Measuring instructions");
+    Image1->setAccessibleDescription(kInstructionsInWords);
     Image1->setGeometry(kImageMargin, kImageMargin, picture.width(), picture.height());
     page->resize(kImageMargin + picture.width(), kImageMargin + picture.height());
     sbTekst->setWidget(page);

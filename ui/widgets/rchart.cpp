@@ -1,5 +1,6 @@
 #include "ui/widgets/rchart.h"
 
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -76,10 +77,45 @@ QPointF Bounded(const QPointF& p) {
     return {std::clamp(p.x(), -kLimit, kLimit), std::clamp(p.y(), -kLimit, kLimit)};
 }
 
+// A chart to assistive technology: named by what it plots, its scales as description.
+class TRChartAccessible : public QAccessibleWidget {
+public:
+    explicit TRChartAccessible(TRChart* chart) : QAccessibleWidget(chart, QAccessible::Chart) {}
+
+    QString text(QAccessible::Text t) const override {
+        const auto* chart = static_cast<const TRChart*>(widget());
+        if (t == QAccessible::Name && chart->accessibleName().isEmpty())
+            return chart->YScale().Caption + QStringLiteral(" vs ") + chart->XScale().Caption;
+        if (t == QAccessible::Description && chart->accessibleDescription().isEmpty())
+            return chart->ScalesDescription();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* ChartAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(TRChart::staticMetaObject.className()) && object->isWidgetType())
+        return new TRChartAccessible(static_cast<TRChart*>(object));
+    return nullptr;
+}
+
+QString ScaleInWords(const TrcScale& scale) {
+    return scale.Caption + QStringLiteral(" from ") + TickLabel(scale, scale.Min) +
+           QStringLiteral(" to ") + TickLabel(scale, scale.Max);
+}
+
 } // namespace
 
 TRChart::TRChart(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(ChartAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setMouseTracking(true);
+}
+
+QString TRChart::ScalesDescription() const {
+    return ScaleInWords(m_yScale) + QStringLiteral(" against ") + ScaleInWords(m_xScale);
 }
 
 void TRChart::SetXScale(const TrcScale& scale) {

@@ -102,6 +102,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // The scales in words, for assistive technology: "<Y caption> from <min> to <max> against
+    // <X caption> from <min> to <max>", written as the tick labels are.
+    QString ScalesDescription() const;
+
 signals:
     // Raised on every mouse move over the chart. InChart: the pointer lies in the plotting area,
     // its edges included; rMousePosX/Y: the pointer in scale units.
