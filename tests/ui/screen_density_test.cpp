@@ -76,6 +76,9 @@ struct TCaption {
     QRect Space; // in the widget's pixels
     int Flags;   // alignment and mnemonic, as drawn
     bool Framed; // drawn inside a frame: look for ink inside the space only
+    // False where other text reaches into the space's rows, as the top tick label does into
+    // the Y caption's.
+    bool WholeHeight = true;
 };
 
 QRect ButtonContents(const QPushButton* button) {
@@ -139,6 +142,36 @@ std::vector<TCaption> MainWindowCaptions(const TfrmMain& w) {
     return captions;
 }
 
+// On screen: text pixels inside the caption's space, all of the text, and nothing past the
+// space. The picture is the window's, grabbed at the given factor.
+void VerifyDrawnWhole(const QImage& picture, const QWidget& window, const TCaption& caption,
+                      qreal factor) {
+    const QPoint origin = caption.Widget->mapTo(&window, QPoint(0, 0));
+    const QRect space = ToDevice(caption.Space.translated(origin), factor);
+    // Only where no other control lies over or under the widget.
+    QRegion own = caption.Widget->rect().translated(origin);
+    for (const QWidget* other :
+         caption.Widget->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (other != caption.Widget && !other->isWindow())
+            own -= QRect(other->mapTo(&window, QPoint(0, 0)), other->size());
+    const QRect widget = ToDevice(own.boundingRect(), factor);
+    const QRect search =
+        caption.Framed ? space
+                       : ToDevice(caption.Space.adjusted(-2, 0, 2, 0).translated(origin), factor)
+                             .intersected(widget);
+    const QRect ink = InkBox(picture, search);
+    QVERIFY2(!ink.isEmpty(), "no text pixels in its space");
+    QVERIFY2(space.adjusted(-1, -1, 1, 1).contains(ink), "text pixels past its space");
+    const QRect full = FullTextInk(caption.Text, caption.Widget->font(), caption.Flags, factor);
+    QVERIFY2(std::abs(ink.width() - full.width()) <= 2 &&
+                 (!caption.WholeHeight || std::abs(ink.height() - full.height()) <= 2),
+             qPrintable(QStringLiteral("drawn %1 x %2, whole text %3 x %4 device pixels")
+                            .arg(ink.width())
+                            .arg(ink.height())
+                            .arg(full.width())
+                            .arg(full.height())));
+}
+
 // Keeps a window's picture for looking at, when QUARVO_GRAB_DIR names a folder.
 void KeepPicture(const QPixmap& picture, const QString& name) {
     const QString folder = qEnvironmentVariable("QUARVO_GRAB_DIR");
@@ -200,33 +233,7 @@ private slots:
                                 .arg(shown)
                                 .arg(caption.Space.width())));
 
-        // On screen: text pixels inside the space, all of the text, and nothing past the space.
-        const QPoint origin = caption.Widget->mapTo(m_window.get(), QPoint(0, 0));
-        const QRect space = ToDevice(caption.Space.translated(origin), m_factor);
-        // Only where no other control lies over or under the widget.
-        QRegion own = caption.Widget->rect().translated(origin);
-        for (const QWidget* other :
-             caption.Widget->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (other != caption.Widget && !other->isWindow())
-                own -= QRect(other->mapTo(m_window.get(), QPoint(0, 0)), other->size());
-        const QRect widget = ToDevice(own.boundingRect(), m_factor);
-        const QRect search =
-            caption.Framed
-                ? space
-                : ToDevice(caption.Space.adjusted(-2, 0, 2, 0).translated(origin), m_factor)
-                      .intersected(widget);
-        const QRect ink = InkBox(m_picture, search);
-        QVERIFY2(!ink.isEmpty(), "no text pixels in its space");
-        QVERIFY2(space.adjusted(-1, -1, 1, 1).contains(ink), "text pixels past its space");
-        const QRect full =
-            FullTextInk(caption.Text, caption.Widget->font(), caption.Flags, m_factor);
-        QVERIFY2(std::abs(ink.width() - full.width()) <= 2 &&
-                     std::abs(ink.height() - full.height()) <= 2,
-                 qPrintable(QStringLiteral("drawn %1 x %2, whole text %3 x %4 device pixels")
-                                .arg(ink.width())
-                                .arg(ink.height())
-                                .arg(full.width())
-                                .arg(full.height())));
+        VerifyDrawnWhole(m_picture, *m_window, caption, m_factor);
     }
 
     void secondaryWindowsGrowInProportion_data() {
@@ -250,6 +257,19 @@ private slots:
         QCOMPARE(shown->size(), client);
         QCOMPARE(grabbed.devicePixelRatio(), m_factor);
         QCOMPARE(grabbed.size(), client * m_factor);
+
+        if (auto* curves = qobject_cast<TCurveWindow*>(shown)) {
+            const TRChart* chart = curves->Chart();
+            const TCaption scales[] = {{"X caption", chart, chart->XScale().Caption,
+                                        chart->XCaptionRect(), Qt::AlignLeft, false},
+                                       {"Y caption", chart, chart->YScale().Caption,
+                                        chart->YCaptionRect(), Qt::AlignLeft, false, false}};
+            for (const TCaption& caption : scales) {
+                VerifyDrawnWhole(grabbed.toImage(), *shown, caption, m_factor);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
     }
 
     // The readout of the widest values fits its status-bar panel.

@@ -298,16 +298,24 @@ void TRChart::PaintScales(QPainter& painter) const {
                          Qt::AlignRight | Qt::AlignVCenter, TickLabel(m_yScale, tick));
     }
 
-    // The X caption hangs 22 pixels below the scale line, centred on the scale; the Y caption
-    // stands level above the plotting area, centred 15 pixels right of its scale line.
-    const int xCaptionWidth = metrics.horizontalAdvance(m_xScale.Caption);
-    painter.drawText(QRect(area.left() + (area.width() - xCaptionWidth) / 2, area.bottom() + 22,
-                           xCaptionWidth, textHeight),
-                     Qt::AlignLeft | Qt::AlignTop, m_xScale.Caption);
-    const int yCaptionWidth = metrics.horizontalAdvance(m_yScale.Caption);
-    painter.drawText(
-        QRect(area.left() + 15 - yCaptionWidth / 2, area.top() - 16, yCaptionWidth, textHeight),
-        Qt::AlignLeft | Qt::AlignTop, m_yScale.Caption);
+    painter.drawText(XCaptionRect(), Qt::AlignLeft | Qt::AlignTop, m_xScale.Caption);
+    painter.drawText(YCaptionRect(), Qt::AlignLeft | Qt::AlignTop, m_yScale.Caption);
+}
+
+// The X caption hangs 22 pixels below the scale line, centred on the scale; the Y caption
+// stands level above the plotting area, centred 15 pixels right of its scale line.
+QRect TRChart::XCaptionRect() const {
+    const QFontMetrics metrics(font());
+    const QRect area = PlotArea();
+    const int width = metrics.horizontalAdvance(m_xScale.Caption);
+    return {area.left() + (area.width() - width) / 2, area.bottom() + 22, width, metrics.height()};
+}
+
+QRect TRChart::YCaptionRect() const {
+    const QFontMetrics metrics(font());
+    const QRect area = PlotArea();
+    const int width = metrics.horizontalAdvance(m_yScale.Caption);
+    return {area.left() + 15 - width / 2, area.top() - 16, width, metrics.height()};
 }
 
 const std::vector<TRChart::Polyline>& TRChart::Lines() const {

@@ -96,6 +96,9 @@ public:
 
     // The plotting area, both frame lines included.
     QRect PlotArea() const;
+    // Where the scale captions are drawn.
+    QRect XCaptionRect() const;
+    QRect YCaptionRect() const;
     // Position in the chart's pixels, not rounded.
     QPointF ScaleToPixel(double x, double y) const;
     QPointF PixelToScale(QPointF pixel) const;
