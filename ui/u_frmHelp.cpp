@@ -18,6 +18,17 @@ constexpr int kClientHeight = 444;
 constexpr int kImageMargin = 3;
 constexpr QSize kPictureSize(709, 1066);
 
+// The picture's instructions as text, for those who cannot see the picture.
+const char* const kInstructionsInWords =
+    "Measure the crystal with the network analyser in reflection mode, showing the phase, X and "
+    "R curves, with a span like the first screenshot. Read: the frequency where the phase is as "
+    "close as possible to -45 deg (measuring point 1); the frequency where the phase is as close "
+    "as possible to +45 deg (measuring point 3); the frequency where X passes from - to + "
+    "(measuring point 2); Rs where the phase passes 0 deg (measuring point 2). Then sweep again "
+    "with the upper frequency raised until X changes from positive to negative, as in the "
+    "second screenshot: at measuring point 4, where X crosses 0 from + to -, read the frequency; "
+    "this is the parallel resonance frequency.";
+
 } // namespace
 
 TfrmHelp::TfrmHelp(QWidget* owner)
@@ -44,6 +55,8 @@ TfrmHelp::TfrmHelp(QWidget* owner)
     page->setBackgroundRole(QPalette::Window);
     Image1 = new QLabel(page);
     Image1->setObjectName("Image1");
+    Image1->setAccessibleName("Measuring instructions");
+    Image1->setAccessibleDescription(kInstructionsInWords);
     Image1->setGeometry(QRect(QPoint(kImageMargin, kImageMargin), kPictureSize));
     page->resize(kImageMargin + kPictureSize.width(), kImageMargin + kPictureSize.height());
     sbTekst->setWidget(page);

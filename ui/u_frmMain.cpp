@@ -98,21 +98,31 @@ QGroupBox* GroupBox(QWidget* parent, QRect geometry, const QString& caption) {
 QPushButton* Button(QWidget* parent, QRect geometry, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
     button->setGeometry(geometry);
+    const QString shown = QString(caption).remove(u'&');
+    button->setAccessibleName(shown);
     // Only a font wider than Tahoma makes this smaller.
-    button->setFont(
-        FontFittingWidth(button->font(), QString(caption).remove(u'&'), geometry.width() - 4));
+    button->setFont(FontFittingWidth(button->font(), shown, geometry.width() - 4));
     button->setAutoDefault(false);
     return button;
 }
 
-QPlainTextEdit* Memo(QWidget* parent, QRect geometry, const QString& text) {
+QPlainTextEdit* Memo(QWidget* parent, QRect geometry, const QString& text,
+                     const QString& accessibleName) {
     auto* memo = new QPlainTextEdit(text, parent);
     memo->setGeometry(geometry);
+    memo->setAccessibleName(accessibleName);
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setTabChangesFocus(true);
     return memo;
+}
+
+// "caption (group caption)"; the group is a group box or a panel with an accessible name.
+void NameAfterGroup(QWidget* control, const QString& caption, const QWidget* group) {
+    const auto* box = qobject_cast<const QGroupBox*>(group);
+    const QString groupName = box != nullptr ? box->title() : group->accessibleName();
+    control->setAccessibleName(caption + QStringLiteral(" (") + groupName + u')');
 }
 
 } // namespace
@@ -134,19 +144,21 @@ TfrmMain::TfrmMain() {
                                      .RangeHigh = 999});
     numSampleNo->setGeometry(19, 260, 72, 24);
     numSampleNo->SetNioText(QStringLiteral("1"));
-    memQuarvo = Memo(this, {167, 373, 287, 91}, QString());
+    memQuarvo = Memo(this, {167, 373, 287, 91}, QString(), QStringLiteral("Stored samples"));
     btnS1 = Button(this, {329, 207, 125, 25}, QStringLiteral("Clear entries"));
     btnS2 = Button(this, {402, 470, 52, 24}, QStringLiteral("Calculate"));
     btnClose = Button(this, {402, 501, 52, 24}, QStringLiteral("&Exit"));
     btnSaveQuarvo = Button(this, {329, 501, 67, 24}, QStringLiteral("Save stored"));
     btnPull = Button(this, {248, 501, 75, 24}, QStringLiteral("Pulling range"));
     btnTS = Button(this, {167, 501, 75, 24}, QStringLiteral("Trim sens"));
-    Memo1 = Memo(this, {488, 350, 278, 81}, QStringLiteral("Memo1"));
+    Memo1 = Memo(this, {488, 350, 278, 81}, QStringLiteral("Memo1"),
+                 QStringLiteral("Debugging info lines"));
 
     // Beyond the client width, so never seen; every Calculate fills it.
     Panel1 = new QFrame(this);
     Panel1->setGeometry(488, 8, 257, 204);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setAccessibleName(QStringLiteral("Debugging info"));
     auto* panelCaption = new QLabel(QStringLiteral("Debugging info"), Panel1);
     panelCaption->setGeometry(Panel1->rect());
     panelCaption->setAlignment(Qt::AlignCenter);
@@ -174,6 +186,13 @@ TfrmMain::TfrmMain() {
     numLabQuarvoRs =
         Label(Panel1, {34, 161, 162, 21},
               {.Caption = QStringLiteral("Rs"), .Unit = QStringLiteral("Ohms"), .Precision = 6});
+    // Screen readers and automation tell controls apart by name: a caption that the window shows
+    // twice gets the caption of its group, and the phase column its heading and row.
+    NameAfterGroup(NumLab4, QStringLiteral("fs"), Panel1);
+    NameAfterGroup(NumLab1, QStringLiteral("fa"), Panel1);
+    nlQuarvoPHRL1->setAccessibleName(QStringLiteral("Phase (Lower)"));
+    nlQuarvoPHRL2->setAccessibleName(QStringLiteral("Phase (Upper)"));
+    nlQuarvoPHRLDiff->setAccessibleName(QStringLiteral("Phase (Difference)"));
 
     GroupBox1 = GroupBox(this, {8, 8, 297, 161}, QStringLiteral("Measuring point 1, 2 and 3"));
     const QString MHz = QStringLiteral("MHz");
@@ -192,6 +211,8 @@ TfrmMain::TfrmMain() {
     GroupBox2 = GroupBox(this, {8, 175, 297, 57}, QStringLiteral("Measuring point 4"));
     niofa = MeasuringPointBox(GroupBox2, {4, 22, 286, 28}, XPassingZero, MHz,
                               QStringLiteral("13.010974"));
+    NameAfterGroup(niofs->Box(), XPassingZero, GroupBox1);
+    NameAfterGroup(niofa->Box(), XPassingZero, GroupBox2);
     Button1 = Button(this, {379, 8, 75, 25}, QStringLiteral("Howto?"));
 
     numLabRm = ResultLabel(this, 290, 162, QStringLiteral("Rm"), QStringLiteral("Ohms"), 6);
@@ -203,6 +224,9 @@ TfrmMain::TfrmMain() {
     nlC0 = ResultLabel(this, 470, 143, QStringLiteral("C0"), QStringLiteral("pF"), 6);
     Image1 = new TCircuitImage(this);
     Image1->setGeometry(186, 260, 268, 102);
+    Image1->setAccessibleName(QStringLiteral("Equivalent circuit"));
+    Image1->setAccessibleDescription(
+        QStringLiteral("Lm, Cm and Rm in series, shunted by C0, between two terminals"));
 
     ShowLogInMemo();
     connect(memQuarvo, &QPlainTextEdit::textChanged, this, [this] {

@@ -61,6 +61,9 @@ TNumIO2::TNumIO2(QWidget* parent, const TSettings& settings)
     m_box->setAlignment(Qt::AlignCenter);
     m_box->setFocusPolicy(Qt::ClickFocus);
     m_box->setValidator(new TTextRule(settings.InputFormat, m_box));
+    // Assistive technology reads the text box, so it carries what the caption and unit say.
+    m_box->setAccessibleName(settings.Caption);
+    m_box->setAccessibleDescription(settings.Unit);
     connect(m_box, &QLineEdit::textChanged, this, &TNumIO2::UpdateColours);
     UpdateColours();
 }
@@ -87,6 +90,15 @@ QRect TNumIO2::FrameRect() const {
     return {m_settings.CaptionWidth, (height() - h) / 2, m_settings.BoxWidth, h};
 }
 
+QRect TNumIO2::CaptionRect() const {
+    return {0, 0, m_settings.CaptionWidth - UnitGap, height()};
+}
+
+QRect TNumIO2::UnitRect() const {
+    const int left = FrameRect().right() + 1 + UnitGap;
+    return {left, 0, width() - left, height()};
+}
+
 void TNumIO2::resizeEvent(QResizeEvent*) {
     m_box->setGeometry(FrameRect().adjusted(FrameWidth, FrameWidth, -FrameWidth, -FrameWidth));
 }
@@ -104,7 +116,7 @@ void TNumIO2::UpdateColours() {
 void TNumIO2::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect frame = FrameRect();
-    const QRect captionRect(0, 0, m_settings.CaptionWidth - UnitGap, height());
+    const QRect captionRect = CaptionRect();
     p.save();
     p.setFont(FontFittingWidth(font(), m_settings.Caption, captionRect.width()));
     p.drawText(captionRect, Qt::AlignRight | Qt::AlignVCenter, m_settings.Caption);
@@ -113,11 +125,8 @@ void TNumIO2::paintEvent(QPaintEvent*) {
     const QBrush fill = m_box->palette().brush(QPalette::Base);
     qDrawWinPanel(&p, frame, palette(), true, &fill);
 
-    if (!m_settings.Unit.isEmpty()) {
-        const QRect unitRect(frame.right() + 1 + UnitGap, 0, width() - frame.right() - UnitGap,
-                             height());
-        p.drawText(unitRect, Qt::AlignLeft | Qt::AlignVCenter, m_settings.Unit);
-    }
+    if (!m_settings.Unit.isEmpty())
+        p.drawText(UnitRect(), Qt::AlignLeft | Qt::AlignVCenter, m_settings.Unit);
 }
 
 } // namespace quarvo

@@ -34,6 +34,10 @@ public:
     bool IsOutOfRange() const { return m_outOfRange; }
     QLineEdit* Box() const { return m_box; }
 
+    // Where the caption and the unit are drawn, in the box's own pixels.
+    QRect CaptionRect() const;
+    QRect UnitRect() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

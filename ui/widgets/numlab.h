@@ -23,10 +23,18 @@ public:
     double Value() const { return m_value; }
     void SetRightText(const QString& text);
     QString RightText() const { return m_settings.Unit; }
+    QString Caption() const { return m_settings.Caption; }
+
+    // Where the caption, the framed value and the unit are drawn, in the label's own pixels.
+    QRect CaptionRect() const;
+    QRect ValueRect() const;
+    QRect UnitRect() const;
 
     // What the value box shows: the value with "." and Precision decimals, or the overflow text
     // when that is wider than the box less 6 pixels.
     QString DisplayText() const;
+    // What a screen reader says for the value: the shown text and the unit.
+    QString SpokenValue() const;
 
     static inline const QString OverflowText = QStringLiteral("*********");
 
@@ -34,6 +42,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void ValueShownChanged();
+
     TSettings m_settings;
     double m_value = 0;
 };

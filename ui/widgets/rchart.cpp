@@ -1,5 +1,6 @@
 #include "ui/widgets/rchart.h"
 
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -76,10 +77,45 @@ QPointF Bounded(const QPointF& p) {
     return {std::clamp(p.x(), -kLimit, kLimit), std::clamp(p.y(), -kLimit, kLimit)};
 }
 
+// A chart to assistive technology: named by what it plots, its scales as description.
+class TRChartAccessible : public QAccessibleWidget {
+public:
+    explicit TRChartAccessible(TRChart* chart) : QAccessibleWidget(chart, QAccessible::Chart) {}
+
+    QString text(QAccessible::Text t) const override {
+        const auto* chart = static_cast<const TRChart*>(widget());
+        if (t == QAccessible::Name && chart->accessibleName().isEmpty())
+            return chart->YScale().Caption + QStringLiteral(" vs ") + chart->XScale().Caption;
+        if (t == QAccessible::Description && chart->accessibleDescription().isEmpty())
+            return chart->ScalesDescription();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* ChartAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(TRChart::staticMetaObject.className()) && object->isWidgetType())
+        return new TRChartAccessible(static_cast<TRChart*>(object));
+    return nullptr;
+}
+
+QString ScaleInWords(const TrcScale& scale) {
+    return scale.Caption + QStringLiteral(" from ") + TickLabel(scale, scale.Min) +
+           QStringLiteral(" to ") + TickLabel(scale, scale.Max);
+}
+
 } // namespace
 
 TRChart::TRChart(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(ChartAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setMouseTracking(true);
+}
+
+QString TRChart::ScalesDescription() const {
+    return ScaleInWords(m_yScale) + QStringLiteral(" against ") + ScaleInWords(m_xScale);
 }
 
 void TRChart::SetXScale(const TrcScale& scale) {
@@ -262,16 +298,24 @@ void TRChart::PaintScales(QPainter& painter) const {
                          Qt::AlignRight | Qt::AlignVCenter, TickLabel(m_yScale, tick));
     }
 
-    // The X caption hangs 22 pixels below the scale line, centred on the scale; the Y caption
-    // stands level above the plotting area, centred 15 pixels right of its scale line.
-    const int xCaptionWidth = metrics.horizontalAdvance(m_xScale.Caption);
-    painter.drawText(QRect(area.left() + (area.width() - xCaptionWidth) / 2, area.bottom() + 22,
-                           xCaptionWidth, textHeight),
-                     Qt::AlignLeft | Qt::AlignTop, m_xScale.Caption);
-    const int yCaptionWidth = metrics.horizontalAdvance(m_yScale.Caption);
-    painter.drawText(
-        QRect(area.left() + 15 - yCaptionWidth / 2, area.top() - 16, yCaptionWidth, textHeight),
-        Qt::AlignLeft | Qt::AlignTop, m_yScale.Caption);
+    painter.drawText(XCaptionRect(), Qt::AlignLeft | Qt::AlignTop, m_xScale.Caption);
+    painter.drawText(YCaptionRect(), Qt::AlignLeft | Qt::AlignTop, m_yScale.Caption);
+}
+
+// The X caption hangs 22 pixels below the scale line, centred on the scale; the Y caption
+// stands level above the plotting area, centred 15 pixels right of its scale line.
+QRect TRChart::XCaptionRect() const {
+    const QFontMetrics metrics(font());
+    const QRect area = PlotArea();
+    const int width = metrics.horizontalAdvance(m_xScale.Caption);
+    return {area.left() + (area.width() - width) / 2, area.bottom() + 22, width, metrics.height()};
+}
+
+QRect TRChart::YCaptionRect() const {
+    const QFontMetrics metrics(font());
+    const QRect area = PlotArea();
+    const int width = metrics.horizontalAdvance(m_yScale.Caption);
+    return {area.left() + 15 - width / 2, area.top() - 16, width, metrics.height()};
 }
 
 const std::vector<TRChart::Polyline>& TRChart::Lines() const {

@@ -96,11 +96,18 @@ public:
 
     // The plotting area, both frame lines included.
     QRect PlotArea() const;
+    // Where the scale captions are drawn.
+    QRect XCaptionRect() const;
+    QRect YCaptionRect() const;
     // Position in the chart's pixels, not rounded.
     QPointF ScaleToPixel(double x, double y) const;
     QPointF PixelToScale(QPointF pixel) const;
 
     QSize sizeHint() const override;
+
+    // The scales in words, for assistive technology: "<Y caption> from <min> to <max> against
+    // <X caption> from <min> to <max>", written as the tick labels are.
+    QString ScalesDescription() const;
 
 signals:
     // Raised on every mouse move over the chart. InChart: the pointer lies in the plotting area,
