@@ -271,6 +271,8 @@ private slots:
         QWidget* const windows[] = {m_window.get(), m_window->frmPulling, m_window->frmTS,
                                     m_window->frmHelp};
         const QStringList windowNames{"main", "pulling", "trim", "help"};
+        if (window == "help")
+            m_window->frmHelp->ShowHelp(); // the picture is loaded at the first showing
         QAccessibleInterface* iface = Find(name, windows[windowNames.indexOf(window)]);
         QVERIFY(iface != nullptr);
         QCOMPARE(int(iface->role()), role);
