@@ -69,21 +69,21 @@ namespace {
 class TUserCtype {
 public:
     TUserCtype() {
-        handle_ = newlocale(LC_CTYPE_MASK, EnvironmentLocaleName("LC_CTYPE").c_str(), locale_t{});
-        if (handle_ == locale_t{})
-            handle_ = newlocale(LC_CTYPE_MASK, "C", locale_t{});
+        m_handle = newlocale(LC_CTYPE_MASK, EnvironmentLocaleName("LC_CTYPE").c_str(), locale_t{});
+        if (m_handle == locale_t{})
+            m_handle = newlocale(LC_CTYPE_MASK, "C", locale_t{});
     }
     ~TUserCtype() {
-        if (handle_ != locale_t{})
-            freelocale(handle_);
+        if (m_handle != locale_t{})
+            freelocale(m_handle);
     }
     TUserCtype(const TUserCtype&) = delete;
     TUserCtype& operator=(const TUserCtype&) = delete;
 
-    locale_t Handle() const { return handle_; }
+    locale_t Handle() const { return m_handle; }
 
 private:
-    locale_t handle_{};
+    locale_t m_handle{};
 };
 
 // Length of the UTF-8 sequence at the start of text; 1 for a byte that begins none.
@@ -117,35 +117,35 @@ std::string AsciiOnly(std::string_view text) {
 class TConverter {
 public:
     explicit TConverter(const std::string& codePage)
-        : handle_(iconv_open((codePage + "//TRANSLIT").c_str(), "UTF-8")) {}
+        : m_handle(iconv_open((codePage + "//TRANSLIT").c_str(), "UTF-8")) {}
     ~TConverter() {
         if (Open())
-            iconv_close(handle_);
+            iconv_close(m_handle);
     }
     TConverter(const TConverter&) = delete;
     TConverter& operator=(const TConverter&) = delete;
 
-    bool Open() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t Handle() const { return handle_; }
+    bool Open() const { return m_handle != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Handle() const { return m_handle; }
 
 private:
-    iconv_t handle_;
+    iconv_t m_handle;
 };
 
 // Switches the calling thread to a locale for as long as it lives.
 class TThreadLocale {
 public:
     explicit TThreadLocale(locale_t locale)
-        : previous_(locale != locale_t{} ? uselocale(locale) : locale_t{}) {}
+        : m_previous(locale != locale_t{} ? uselocale(locale) : locale_t{}) {}
     ~TThreadLocale() {
-        if (previous_ != locale_t{})
-            uselocale(previous_);
+        if (m_previous != locale_t{})
+            uselocale(m_previous);
     }
     TThreadLocale(const TThreadLocale&) = delete;
     TThreadLocale& operator=(const TThreadLocale&) = delete;
 
 private:
-    locale_t previous_;
+    locale_t m_previous;
 };
 
 } // namespace

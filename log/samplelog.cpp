@@ -98,12 +98,12 @@ std::string ExportFolder() {
 }
 
 void TSampleLog::Append(const std::string& row) {
-    if (text_.empty() || text_.ends_with("\r\n")) {
-        text_ += row;
-        text_ += "\r\n";
+    if (m_text.empty() || m_text.ends_with("\r\n")) {
+        m_text += row;
+        m_text += "\r\n";
     } else {
-        text_ += "\r\n";
-        text_ += row;
+        m_text += "\r\n";
+        m_text += row;
     }
 }
 
@@ -112,7 +112,7 @@ void TSampleLog::AppendSample(const std::string& sampleNo, const TMotionalParame
 }
 
 void TSampleLog::SaveToFile(const std::string& path) const {
-    WriteFileBytes(path, EncodeForCodePage(text_, SystemCodePage()));
+    WriteFileBytes(path, EncodeForCodePage(m_text, SystemCodePage()));
 }
 
 void SaveStored(const TSampleLog& log, TSaveChooserSettings& chooser, TSaveStoredOperations& ops) {

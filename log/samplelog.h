@@ -41,8 +41,8 @@ public:
     static constexpr const char* Header = "Sample #;fs;Rm;Cm;Lm;Q;fa;C0";
 
     // UTF-8, lines separated by CR LF.
-    const std::string& Text() const { return text_; }
-    void SetText(std::string text) { text_ = std::move(text); }
+    const std::string& Text() const { return m_text; }
+    void SetText(std::string text) { m_text = std::move(text); }
 
     // Adds one line; when the user has removed the final line break, the row gets a line break
     // in front instead of behind.
@@ -55,7 +55,7 @@ public:
     void SaveToFile(const std::string& path) const;
 
 private:
-    std::string text_ = std::string(Header) + "\r\n";
+    std::string m_text = std::string(Header) + "\r\n";
 };
 
 // The save chooser's settings; one instance lives with the main window, so after a failed save

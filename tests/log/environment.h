@@ -20,8 +20,8 @@ public:
     TScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
         for (const auto& [name, value] : values) {
             const char* previous = std::getenv(name);
-            saved_.emplace_back(name, previous != nullptr ? std::optional<std::string>(previous)
-                                                          : std::nullopt);
+            m_saved.emplace_back(name, previous != nullptr ? std::optional<std::string>(previous)
+                                                           : std::nullopt);
             if (value != nullptr)
                 setenv(name, value, 1);
             else
@@ -29,7 +29,7 @@ public:
         }
     }
     ~TScopedEnvironment() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
             if (it->second)
                 setenv(it->first.c_str(), it->second->c_str(), 1);
             else
@@ -40,7 +40,7 @@ public:
     TScopedEnvironment& operator=(const TScopedEnvironment&) = delete;
 
 private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
 // A locale that names only LC_ALL, so LC_CTYPE, LC_NUMERIC and LANG cannot interfere.
@@ -54,29 +54,29 @@ public:
     TScratchFolder() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "quarvo-log-test-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
+        m_path = mkdtemp(pattern.data());
     }
     ~TScratchFolder() {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(m_path, ignored);
     }
     TScratchFolder(const TScratchFolder&) = delete;
     TScratchFolder& operator=(const TScratchFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
 
     // The names in the folder, sorted.
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
+        for (const auto& entry : std::filesystem::directory_iterator(m_path))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path m_path;
 };
 
 inline std::string ReadBytes(const std::string& path) {

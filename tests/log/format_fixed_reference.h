@@ -14,17 +14,17 @@ class TBigDecimal {
 public:
     explicit TBigDecimal(std::uint64_t value) {
         for (; value != 0; value /= Base)
-            limbs_.push_back(static_cast<std::uint32_t>(value % Base));
+            m_limbs.push_back(static_cast<std::uint32_t>(value % Base));
     }
     void Multiply(std::uint32_t factor) {
         std::uint64_t carry = 0;
-        for (auto& limb : limbs_) {
+        for (auto& limb : m_limbs) {
             const std::uint64_t product = std::uint64_t{limb} * factor + carry;
             limb = static_cast<std::uint32_t>(product % Base);
             carry = product / Base;
         }
         for (; carry != 0; carry /= Base)
-            limbs_.push_back(static_cast<std::uint32_t>(carry % Base));
+            m_limbs.push_back(static_cast<std::uint32_t>(carry % Base));
     }
     void MultiplyByPower(std::uint32_t base, int exponent, std::uint32_t chunk, int chunkExponent) {
         for (; exponent >= chunkExponent; exponent -= chunkExponent)
@@ -34,7 +34,7 @@ public:
     }
     std::string Digits() const {
         std::string digits;
-        for (auto it = limbs_.rbegin(); it != limbs_.rend(); ++it) {
+        for (auto it = m_limbs.rbegin(); it != m_limbs.rend(); ++it) {
             std::string limb(9, '0');
             std::uint32_t v = *it;
             for (int i = 8; i >= 0; --i, v /= 10)
@@ -47,7 +47,7 @@ public:
 
 private:
     static constexpr std::uint32_t Base = 1000000000;
-    std::vector<std::uint32_t> limbs_;
+    std::vector<std::uint32_t> m_limbs;
 };
 
 __extension__ typedef unsigned __int128 TUInt128;

@@ -165,50 +165,50 @@ public:
 
 class SaveStoredFlow : public ::testing::Test {
 protected:
-    test::TScopedEnvironment locale_ = test::PinLocale("en_US.UTF-8");
-    test::TScratchFolder folder_;
-    TSampleLog log_;
-    TSaveChooserSettings chooser_;
-    TRecordingOperations ops_;
+    test::TScopedEnvironment m_locale = test::PinLocale("en_US.UTF-8");
+    test::TScratchFolder m_folder;
+    TSampleLog m_log;
+    TSaveChooserSettings m_chooser;
+    TRecordingOperations m_ops;
 };
 
 TEST_F(SaveStoredFlow, OpensTheChooserWithItsSettings) {
-    chooser_.InitialDir = "/somewhere/else";
-    SaveStored(log_, chooser_, ops_);
-    EXPECT_EQ(ops_.Seen.InitialDir, ExportFolder());
-    EXPECT_EQ(ops_.Seen.FileName, "Quarvo measurements");
-    EXPECT_EQ(ops_.Seen.Filter, "All files|*.*|All csv-files|*.csv");
-    EXPECT_EQ(ops_.Seen.FilterIndex, 2);
-    EXPECT_EQ(ops_.Seen.DefaultExt, "csv");
-    EXPECT_FALSE(ops_.Seen.OverwritePrompt);
+    m_chooser.InitialDir = "/somewhere/else";
+    SaveStored(m_log, m_chooser, m_ops);
+    EXPECT_EQ(m_ops.Seen.InitialDir, ExportFolder());
+    EXPECT_EQ(m_ops.Seen.FileName, "Quarvo measurements");
+    EXPECT_EQ(m_ops.Seen.Filter, "All files|*.*|All csv-files|*.csv");
+    EXPECT_EQ(m_ops.Seen.FilterIndex, 2);
+    EXPECT_EQ(m_ops.Seen.DefaultExt, "csv");
+    EXPECT_FALSE(m_ops.Seen.OverwritePrompt);
 }
 
 TEST_F(SaveStoredFlow, CancelDoesNothing) {
-    SaveStored(log_, chooser_, ops_);
-    EXPECT_EQ(ops_.Calls, std::vector<std::string>{"chooser"});
-    EXPECT_EQ(chooser_.FileName, "Quarvo measurements");
-    EXPECT_TRUE(folder_.Names().empty());
+    SaveStored(m_log, m_chooser, m_ops);
+    EXPECT_EQ(m_ops.Calls, std::vector<std::string>{"chooser"});
+    EXPECT_EQ(m_chooser.FileName, "Quarvo measurements");
+    EXPECT_TRUE(m_folder.Names().empty());
 }
 
 TEST_F(SaveStoredFlow, SavesThenReportsThenCloses) {
-    ops_.Answer = folder_ / "series.csv";
-    log_.AppendSample("1", DefaultResults());
-    SaveStored(log_, chooser_, ops_);
-    EXPECT_EQ(ops_.Calls, (std::vector<std::string>{
-                              "chooser", "message: File saved to Export folder", "close"}));
-    EXPECT_EQ(test::ReadBytes(folder_ / "series.csv"),
+    m_ops.Answer = m_folder / "series.csv";
+    m_log.AppendSample("1", DefaultResults());
+    SaveStored(m_log, m_chooser, m_ops);
+    EXPECT_EQ(m_ops.Calls, (std::vector<std::string>{
+                               "chooser", "message: File saved to Export folder", "close"}));
+    EXPECT_EQ(test::ReadBytes(m_folder / "series.csv"),
               "\xEF\xBB\xBF" + Header +
                   "1,12996599.000,31.164,5.014,29.907,78367.0,13010974.000,2.265\r\n");
 }
 
 TEST_F(SaveStoredFlow, FailedSaveShowsNothingAndProposesTheNameAgain) {
-    ops_.Answer = folder_ / "missing/series.csv";
-    EXPECT_THROW(SaveStored(log_, chooser_, ops_), TFileError);
-    EXPECT_EQ(ops_.Calls, std::vector<std::string>{"chooser"});
-    EXPECT_EQ(chooser_.FileName, *ops_.Answer);
+    m_ops.Answer = m_folder / "missing/series.csv";
+    EXPECT_THROW(SaveStored(m_log, m_chooser, m_ops), TFileError);
+    EXPECT_EQ(m_ops.Calls, std::vector<std::string>{"chooser"});
+    EXPECT_EQ(m_chooser.FileName, *m_ops.Answer);
 
-    EXPECT_THROW(SaveStored(log_, chooser_, ops_), TFileError);
-    EXPECT_EQ(ops_.Seen.FileName, *ops_.Answer);
+    EXPECT_THROW(SaveStored(m_log, m_chooser, m_ops), TFileError);
+    EXPECT_EQ(m_ops.Seen.FileName, *m_ops.Answer);
 }
 
 } // namespace

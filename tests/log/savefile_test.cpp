@@ -89,25 +89,25 @@ TEST(SaveToFile, Utf8LocaleWritesTheByteOrderMarkAndTheTextUnchanged) {
 class SingleByteLocale : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new test::TScratchFolder;
+        m_folder = new test::TScratchFolder;
         const std::string command = "localedef -i de_DE -f ISO-8859-1 '" +
-                                    (*folder_ / "qq_QQ.ISO-8859-1") + "' >/dev/null 2>&1";
-        built_ = std::system(command.c_str()) == 0;
+                                    (*m_folder / "qq_QQ.ISO-8859-1") + "' >/dev/null 2>&1";
+        m_built = std::system(command.c_str()) == 0;
     }
     static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
+        delete m_folder;
+        m_folder = nullptr;
     }
     void SetUp() override {
-        if (!built_)
+        if (!m_built)
             GTEST_SKIP() << "localedef could not build an ISO-8859-1 locale from de_DE";
     }
 
-    static inline test::TScratchFolder* folder_ = nullptr;
-    static inline bool built_ = false;
-    const test::TScopedEnvironment locale_ =
-        test::PinLocale("qq_QQ.ISO-8859-1", folder_->Path().c_str());
-    test::TScratchFolder target_;
+    static inline test::TScratchFolder* m_folder = nullptr;
+    static inline bool m_built = false;
+    const test::TScopedEnvironment m_locale =
+        test::PinLocale("qq_QQ.ISO-8859-1", m_folder->Path().c_str());
+    test::TScratchFolder m_target;
 };
 
 TEST_F(SingleByteLocale, IsTheCodePage) {
@@ -118,14 +118,14 @@ TEST_F(SingleByteLocale, WritesLatin1BytesWithBestFitAndQuestionMarks) {
     // ä ß µ exist in ISO-8859-1; € has the best fit "EUR"; Ж has none.
     const TSampleLog log = LogWith(Header + "Quarz \xC3\xA4\xC3\x9F \xC2\xB5 \xE2\x82\xAC"
                                             "1 \xD0\x96\r\n7");
-    log.SaveToFile(target_ / "log.csv");
-    EXPECT_EQ(test::ReadBytes(target_ / "log.csv"), Header + "Quarz \xE4\xDF \xB5 EUR1 ?\r\n7");
+    log.SaveToFile(m_target / "log.csv");
+    EXPECT_EQ(test::ReadBytes(m_target / "log.csv"), Header + "Quarz \xE4\xDF \xB5 EUR1 ?\r\n7");
 }
 
 TEST_F(SingleByteLocale, EmptyLogGivesAnEmptyFile) {
-    LogWith("").SaveToFile(target_ / "log.csv");
-    EXPECT_TRUE(fs::exists(target_ / "log.csv"));
-    EXPECT_EQ(test::ReadBytes(target_ / "log.csv"), "");
+    LogWith("").SaveToFile(m_target / "log.csv");
+    EXPECT_TRUE(fs::exists(m_target / "log.csv"));
+    EXPECT_EQ(test::ReadBytes(m_target / "log.csv"), "");
 }
 
 TEST(EncodeForCodePage, LongTextsAndBrokenSequences) {
@@ -141,72 +141,72 @@ TEST(EncodeForCodePage, LongTextsAndBrokenSequences) {
 class SaveToFileErrors : public ::testing::Test {
 protected:
     void ExpectRefused(const std::string& path, const std::string& reason) {
-        const std::vector<std::string> before = folder_.Names();
-        EXPECT_EQ(SaveError(log_, path), "Cannot create file \"" + path + "\". " + reason);
-        EXPECT_EQ(folder_.Names(), before);
+        const std::vector<std::string> before = m_folder.Names();
+        EXPECT_EQ(SaveError(m_log, path), "Cannot create file \"" + path + "\". " + reason);
+        EXPECT_EQ(m_folder.Names(), before);
     }
 
-    const test::TScopedEnvironment locale_ = test::PinLocale("en_US.UTF-8");
-    test::TScratchFolder folder_;
-    const TSampleLog log_ = LogWith(Header + "1,2.000\r\n");
+    const test::TScopedEnvironment m_locale = test::PinLocale("en_US.UTF-8");
+    test::TScratchFolder m_folder;
+    const TSampleLog m_log = LogWith(Header + "1,2.000\r\n");
 };
 
 TEST_F(SaveToFileErrors, MissingFolder) {
-    ExpectRefused(folder_ / "Export/log.csv", "No such file or directory");
+    ExpectRefused(m_folder / "Export/log.csv", "No such file or directory");
 }
 
 TEST_F(SaveToFileErrors, ParentIsAFile) {
-    test::WriteBytes(folder_ / "file", Earlier);
-    ExpectRefused(folder_ / "file/log.csv", "Not a directory");
-    EXPECT_EQ(test::ReadBytes(folder_ / "file"), Earlier);
+    test::WriteBytes(m_folder / "file", Earlier);
+    ExpectRefused(m_folder / "file/log.csv", "Not a directory");
+    EXPECT_EQ(test::ReadBytes(m_folder / "file"), Earlier);
 }
 
 TEST_F(SaveToFileErrors, TargetIsAFolder) {
-    fs::create_directory(folder_ / "log.csv");
-    ExpectRefused(folder_ / "log.csv", "Is a directory");
+    fs::create_directory(m_folder / "log.csv");
+    ExpectRefused(m_folder / "log.csv", "Is a directory");
 }
 
 TEST_F(SaveToFileErrors, SymbolicLinkLoop) {
-    fs::create_symlink("b", folder_ / "a");
-    fs::create_symlink("a", folder_ / "b");
-    ExpectRefused(folder_ / "a", "Too many levels of symbolic links");
+    fs::create_symlink("b", m_folder / "a");
+    fs::create_symlink("a", m_folder / "b");
+    ExpectRefused(m_folder / "a", "Too many levels of symbolic links");
 }
 
 TEST_F(SaveToFileErrors, WriteFailureOnADevice) {
-    EXPECT_EQ(SaveError(log_, "/dev/full"), "Stream write error");
+    EXPECT_EQ(SaveError(m_log, "/dev/full"), "Stream write error");
 }
 
 // Makes a file or folder refuse writing for as long as it lives: by its mode for an ordinary
 // user, by the immutable attribute for root, whom modes do not stop.
 class TWriteProtection {
 public:
-    explicit TWriteProtection(const std::string& path) : path_(path) {
+    explicit TWriteProtection(const std::string& path) : m_path(path) {
         if (geteuid() != 0) {
-            mode_ = Permissions(path);
-            active_ = chmod(path.c_str(), mode_ & ~0222) == 0;
+            m_mode = Permissions(path);
+            m_active = chmod(path.c_str(), m_mode & ~0222) == 0;
             Reason = "Permission denied";
         } else {
-            active_ = SetImmutable(true);
+            m_active = SetImmutable(true);
             Reason = "Operation not permitted";
         }
     }
     ~TWriteProtection() {
-        if (!active_)
+        if (!m_active)
             return;
         if (geteuid() != 0)
-            chmod(path_.c_str(), mode_);
+            chmod(m_path.c_str(), m_mode);
         else
             SetImmutable(false);
     }
     TWriteProtection(const TWriteProtection&) = delete;
     TWriteProtection& operator=(const TWriteProtection&) = delete;
 
-    bool Active() const { return active_; }
+    bool Active() const { return m_active; }
     std::string Reason;
 
 private:
     bool SetImmutable(bool on) {
-        const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return false;
         int flags = 0;
@@ -219,13 +219,13 @@ private:
         return done;
     }
 
-    std::string path_;
-    mode_t mode_ = 0;
-    bool active_ = false;
+    std::string m_path;
+    mode_t m_mode = 0;
+    bool m_active = false;
 };
 
 TEST_F(SaveToFileErrors, ReadOnlyTargetStaysUntouched) {
-    const std::string path = folder_ / "log.csv";
+    const std::string path = m_folder / "log.csv";
     test::WriteBytes(path, Earlier);
     {
         const TWriteProtection protection(path);
@@ -255,44 +255,44 @@ TEST(SaveToFile, WritableFileInAFolderThatRefusesNewFilesIsWrittenInPlace) {
 
 class SaveReplacesFile : public ::testing::Test {
 protected:
-    const test::TScopedEnvironment locale_ = test::PinLocale("en_US.UTF-8");
-    test::TScratchFolder folder_;
-    const std::string text_ = Header + "1,12996599.000\r\n";
+    const test::TScopedEnvironment m_locale = test::PinLocale("en_US.UTF-8");
+    test::TScratchFolder m_folder;
+    const std::string m_text = Header + "1,12996599.000\r\n";
 };
 
 TEST_F(SaveReplacesFile, ExistingFileWithoutQuestionKeepingItsPermissions) {
-    const std::string path = folder_ / "log.csv";
+    const std::string path = m_folder / "log.csv";
     test::WriteBytes(path, std::string(100000, 'z'));
     ASSERT_EQ(chmod(path.c_str(), 0604), 0);
-    LogWith(text_).SaveToFile(path);
-    EXPECT_EQ(test::ReadBytes(path), Bom + text_);
+    LogWith(m_text).SaveToFile(path);
+    EXPECT_EQ(test::ReadBytes(path), Bom + m_text);
     EXPECT_EQ(Permissions(path), 0604);
-    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"log.csv"});
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"log.csv"});
 }
 
 TEST_F(SaveReplacesFile, NewFileGetsTheUsualPermissions) {
     const mode_t mask = umask(022);
-    LogWith(text_).SaveToFile(folder_ / "log.csv");
+    LogWith(m_text).SaveToFile(m_folder / "log.csv");
     umask(mask);
-    EXPECT_EQ(Permissions(folder_ / "log.csv"), 0644);
+    EXPECT_EQ(Permissions(m_folder / "log.csv"), 0644);
 }
 
 TEST_F(SaveReplacesFile, FollowsSymbolicLinks) {
-    fs::create_directory(folder_ / "data");
-    test::WriteBytes(folder_ / "data/target.csv", Earlier);
-    fs::create_symlink("data/target.csv", folder_ / "relative");
-    fs::create_symlink(folder_ / "relative", folder_ / "absolute");
-    fs::create_symlink("data/new.csv", folder_ / "dangling");
+    fs::create_directory(m_folder / "data");
+    test::WriteBytes(m_folder / "data/target.csv", Earlier);
+    fs::create_symlink("data/target.csv", m_folder / "relative");
+    fs::create_symlink(m_folder / "relative", m_folder / "absolute");
+    fs::create_symlink("data/new.csv", m_folder / "dangling");
 
-    LogWith(text_).SaveToFile(folder_ / "absolute");
-    EXPECT_TRUE(fs::is_symlink(folder_ / "absolute"));
-    EXPECT_TRUE(fs::is_symlink(folder_ / "relative"));
-    EXPECT_EQ(test::ReadBytes(folder_ / "data/target.csv"), Bom + text_);
+    LogWith(m_text).SaveToFile(m_folder / "absolute");
+    EXPECT_TRUE(fs::is_symlink(m_folder / "absolute"));
+    EXPECT_TRUE(fs::is_symlink(m_folder / "relative"));
+    EXPECT_EQ(test::ReadBytes(m_folder / "data/target.csv"), Bom + m_text);
 
-    LogWith("2\r\n").SaveToFile(folder_ / "dangling");
-    EXPECT_TRUE(fs::is_symlink(folder_ / "dangling"));
-    EXPECT_EQ(test::ReadBytes(folder_ / "data/new.csv"), Bom + "2\r\n");
-    EXPECT_EQ(folder_.Names(),
+    LogWith("2\r\n").SaveToFile(m_folder / "dangling");
+    EXPECT_TRUE(fs::is_symlink(m_folder / "dangling"));
+    EXPECT_EQ(test::ReadBytes(m_folder / "data/new.csv"), Bom + "2\r\n");
+    EXPECT_EQ(m_folder.Names(),
               (std::vector<std::string>{"absolute", "dangling", "data", "relative"}));
 }
 
@@ -329,30 +329,30 @@ struct TFailingWrite {
 
 class FailedSaveKeepsTheEarlierFile : public ::testing::TestWithParam<TFailingWrite> {
 protected:
-    test::TScratchFolder folder_;
-    const std::string text_ = std::string(50000, 'n');
+    test::TScratchFolder m_folder;
+    const std::string m_text = std::string(50000, 'n');
 };
 
 TEST_P(FailedSaveKeepsTheEarlierFile, ByteForByte) {
-    const std::string path = folder_ / "log.csv";
+    const std::string path = m_folder / "log.csv";
     test::WriteBytes(path, Earlier);
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     writeBudget = GetParam().Budget;
     try {
-        WriteFileBytes(path, text_, GetParam().Write);
+        WriteFileBytes(path, m_text, GetParam().Write);
         ADD_FAILURE() << "the save succeeded";
     } catch (const TFileError& error) {
         EXPECT_STREQ(error.what(), "Stream write error");
     }
     EXPECT_EQ(test::ReadBytes(path), Earlier);
     EXPECT_EQ(Permissions(path), 0640);
-    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"log.csv"});
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"log.csv"});
 }
 
 TEST_P(FailedSaveKeepsTheEarlierFile, AndCreatesNoNewOne) {
     writeBudget = GetParam().Budget;
-    EXPECT_THROW(WriteFileBytes(folder_ / "log.csv", text_, GetParam().Write), TFileError);
-    EXPECT_TRUE(folder_.Names().empty());
+    EXPECT_THROW(WriteFileBytes(m_folder / "log.csv", m_text, GetParam().Write), TFileError);
+    EXPECT_TRUE(m_folder.Names().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
