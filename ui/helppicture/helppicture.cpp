@@ -465,15 +465,18 @@ QImage DrawPicture() {
     const int fixed = top + text + 2 * captionBand + 5 * gap + bottom;
     const int shotHeight = (kPictureHeight - fixed) / 2;
 
-    int y = DrawParagraph(p, top, intro) + gap;
+    // A screenshot with its red captions below it; returns where the text goes on.
+    const auto drawShotAt = [&](const TScreenshot& shot, int top) {
+        const TShotLayout layout = LayoutShot(shotHeight);
+        p.save();
+        p.translate(kMargin, top);
+        DrawShot(p, shot, layout);
+        p.restore();
+        return DrawCaptions(p, shot, layout, top) + gap;
+    };
 
-    const TScreenshot first = FirstShot();
-    const TShotLayout firstLayout = LayoutShot(shotHeight);
-    p.save();
-    p.translate(kMargin, y);
-    DrawShot(p, first, firstLayout);
-    p.restore();
-    y = DrawCaptions(p, first, firstLayout, y) + gap;
+    int y = DrawParagraph(p, top, intro) + gap;
+    y = drawShotAt(FirstShot(), y);
 
     y = DrawParagraph(p, y, readHeading) + 4;
     for (const auto& runs : bullets) {
@@ -486,14 +489,7 @@ QImage DrawPicture() {
         y += bulletPitch;
     }
     y = DrawParagraph(p, y + gap, sweep) + gap;
-
-    const TScreenshot second = SecondShot();
-    const TShotLayout secondLayout = LayoutShot(shotHeight);
-    p.save();
-    p.translate(kMargin, y);
-    DrawShot(p, second, secondLayout);
-    p.restore();
-    y = DrawCaptions(p, second, secondLayout, y) + gap;
+    y = drawShotAt(SecondShot(), y);
 
     DrawParagraph(p, y, closing);
     return image;
