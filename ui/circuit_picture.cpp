@@ -46,8 +46,9 @@ void Label(QPainter& p, int centreX, int top, const QString& text) {
 
 } // namespace
 
-QPixmap DrawCircuitPicture(const QFont& font) {
-    QPixmap picture(Width, Height);
+QPixmap DrawCircuitPicture(const QFont& font, qreal devicePixelRatio) {
+    QPixmap picture(QSize(Width, Height) * devicePixelRatio);
+    picture.setDevicePixelRatio(devicePixelRatio);
     picture.fill(QColor(240, 240, 240));
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
@@ -84,7 +85,7 @@ QPixmap DrawCircuitPicture(const QFont& font) {
 }
 
 TCircuitImage::TCircuitImage(QWidget* parent)
-    : QWidget(parent), m_picture(DrawCircuitPicture(parent->font())) {}
+    : QWidget(parent), m_picture(DrawCircuitPicture(parent->font(), parent->devicePixelRatioF())) {}
 
 void TCircuitImage::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -6,14 +6,15 @@
 
 namespace quarvo {
 
-// The 256 x 102 picture: black lines on red 240, green 240, blue 240.
-QPixmap DrawCircuitPicture(const QFont& font);
+// The 256 x 102 picture: black lines on red 240, green 240, blue 240, drawn at the screen's
+// density so it stays sharp when the window is scaled.
+QPixmap DrawCircuitPicture(const QFont& font, qreal devicePixelRatio = 1);
 
 // Shows the picture at its natural size in its top-left corner.
 class TCircuitImage : public QWidget {
 public:
     explicit TCircuitImage(QWidget* parent);
-    QSize sizeHint() const override { return m_picture.size(); }
+    QSize sizeHint() const override { return m_picture.deviceIndependentSize().toSize(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
