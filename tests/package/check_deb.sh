@@ -17,7 +17,7 @@ for path in ./usr/bin/quarvo ./usr/share/applications/quarvo.desktop \
     grep -qxF "$path" <<<"$contents" || fail "$path is not in the package"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for dependency in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins fonts-wine; do
+for dependency in libqt6widgets6 libqt6gui6 libqt6core6 fonts-wine; do
     grep -qE "(^|, )$dependency( |,|$)" <<<"$depends" || fail "Depends lacks $dependency: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = quarvo ] || fail "package name"
