@@ -1,23 +1,38 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang under address and undefined-behaviour sanitizers and runs each
-# for a bounded time. The corpus folders keep every input that once found a fault, so each run
-# replays them first.
+# for a bounded number of inputs (about 30 s each here). The corpus folders keep every input that
+# once found a fault, so each run replays them first.
+#
+# The seed is fixed so that a run, and so CI, is repeatable; explore further with another seed and
+# more time, e.g. FUZZ_SEED=$RANDOM FUZZ_SCALE=20 tests/fuzz/run.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-seconds=${FUZZ_SECONDS:-30}
+seed=${FUZZ_SEED:-1}
+scale=${FUZZ_SCALE:-1}
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DQUARVO_FUZZ=ON -DQUARVO_BUILD_UI=OFF -DQUARVO_BUILD_TESTS=OFF -DQUARVO_BUILD_BENCH=OFF
 cmake --build build/fuzz
+
+# Inputs per target, for roughly 30 s each on this machine.
+runs_for() {
+    case $1 in
+    fuzz_calc) echo 12000 ;;
+    fuzz_numtext) echo 150000 ;;
+    fuzz_format_fixed) echo 1000000 ;;
+    *) echo 5000000 ;;
+    esac
+}
 
 for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
     name=$(basename "$fuzzer")
     corpus=tests/fuzz/corpus/$name
     work=$(mktemp -d)
     mkdir -p "$corpus"
-    echo "== $name: ${seconds}s"
+    runs=$(($(runs_for "$name") * scale))
+    echo "== $name: $runs inputs, seed $seed"
     # New inputs go to a scratch folder; the committed corpus only grows by hand.
-    "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/" \
-        "$work" "$corpus" 2>&1 | tail -n 12
+    "$fuzzer" -seed="$seed" -runs="$runs" -max_total_time=$((120 * scale)) -print_final_stats=1 \
+        -artifact_prefix="$work/" "$work" "$corpus" 2>&1 | tail -n 12
     rm -rf "$work"
 done
