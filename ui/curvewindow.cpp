@@ -8,6 +8,7 @@
 
 #include "log/samplelog.h"
 #include "ui/errorbox.h"
+#include "ui/startup.h"
 
 namespace quarvo {
 
@@ -38,9 +39,7 @@ TCurveWindow::TCurveWindow(QWidget* owner, const TMotionalParameters& results,
       Copytoclipboard1(new QAction(QStringLiteral("Copy to clip board"), this)),
       m_sampler(design.Sampler) {
     setWindowTitle(design.Caption);
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPixelSize(11);
-    setFont(tahoma);
+    setFont(WindowFont());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     setFixedSize(design.ClientSize);

@@ -53,13 +53,18 @@ void SetUpApplication() {
     QApplication::setApplicationName(QStringLiteral("Quarvo"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
-    const QString tahoma = QStringLiteral("Tahoma");
     const bool haveTahoma =
-        QFontDatabase::families().contains(tahoma) ||
+        QFontDatabase::families().contains(WindowFont().family()) ||
         QFontDatabase::addApplicationFont(QString::fromLatin1(WineTahomaPath)) != -1;
-    QFont font = haveTahoma ? QFont(tahoma) : QApplication::font();
+    QFont font = QApplication::font();
+    font.setPixelSize(WindowFont().pixelSize());
+    QApplication::setFont(haveTahoma ? WindowFont() : font);
+}
+
+QFont WindowFont() {
+    QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
-    QApplication::setFont(font);
+    return font;
 }
 
 } // namespace quarvo

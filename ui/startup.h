@@ -1,6 +1,8 @@
 // What the program sets up before its first window: the display check, its name and font.
 #pragma once
 
+#include <QFont>
+
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,9 @@ std::string NoDisplayMessage(const char* qpaPlatform, const char* display,
 // metric-compatible Tahoma lies in a folder fontconfig does not scan, so it is loaded from there
 // when the system has none; without either the default sans stays, at the same height.
 void SetUpApplication();
+
+// The font of every window: Tahoma, 11 pixels high.
+QFont WindowFont();
 
 // Where Debian's fonts-wine puts its Tahoma.
 inline constexpr const char* WineTahomaPath = "/usr/share/wine/fonts/tahoma.ttf";

@@ -1,5 +1,7 @@
 #include "ui/u_frmHelp.h"
 
+#include "ui/startup.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
@@ -40,9 +42,7 @@ TfrmHelp::TfrmHelp(QWidget* owner)
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);
     setAutoFillBackground(true);
-    QFont tahoma("Tahoma");
-    tahoma.setPixelSize(11);
-    setFont(tahoma);
+    setFont(WindowFont());
 
     sbTekst = new QScrollArea(this);
     sbTekst->setObjectName("sbTekst");
