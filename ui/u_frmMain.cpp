@@ -59,10 +59,15 @@ TNumLab* Label(QWidget* parent, QRect geometry, TNumLab::TSettings settings) {
     return label;
 }
 
+// A label with the usual 23-pixel caption and 100-pixel value.
+TNumLab* ValueLabel(QWidget* parent, QRect geometry, const QString& caption, const QString& unit,
+                    int precision) {
+    return Label(parent, geometry, {.Caption = caption, .Unit = unit, .Precision = precision});
+}
+
 TNumLab* ResultLabel(QWidget* parent, int top, int width, const QString& caption,
                      const QString& unit, int precision) {
-    return Label(parent, {18, top, width, 24},
-                 {.Caption = caption, .Unit = unit, .Precision = precision});
+    return ValueLabel(parent, {18, top, width, 24}, caption, unit, precision);
 }
 
 // The diagnostic labels with a left-aligned caption and a 75-pixel value.
@@ -171,21 +176,14 @@ TfrmMain::TfrmMain() {
     nlQuarvoPHRL1 = PhaseLabel(Panel1, 13);
     nlQuarvoPHRL2 = PhaseLabel(Panel1, 32);
     nlQuarvoPHRLDiff = PhaseLabel(Panel1, 50);
-    NumLab4 =
-        Label(Panel1, {34, 71, 162, 20},
-              {.Caption = QStringLiteral("fs"), .Unit = QStringLiteral("Hz"), .Precision = 3});
-    NumLab1 =
-        Label(Panel1, {34, 93, 162, 20},
-              {.Caption = QStringLiteral("fa"), .Unit = QStringLiteral("Hz"), .Precision = 3});
+    NumLab4 = ValueLabel(Panel1, {34, 71, 162, 20}, QStringLiteral("fs"), QStringLiteral("Hz"), 3);
+    NumLab1 = ValueLabel(Panel1, {34, 93, 162, 20}, QStringLiteral("fa"), QStringLiteral("Hz"), 3);
     NumLab2 =
-        Label(Panel1, {34, 116, 162, 20},
-              {.Caption = QStringLiteral("X1"), .Unit = QStringLiteral("Ohms"), .Precision = 6});
+        ValueLabel(Panel1, {34, 116, 162, 20}, QStringLiteral("X1"), QStringLiteral("Ohms"), 6);
     NumLab3 =
-        Label(Panel1, {34, 139, 162, 20},
-              {.Caption = QStringLiteral("X2"), .Unit = QStringLiteral("Ohms"), .Precision = 6});
+        ValueLabel(Panel1, {34, 139, 162, 20}, QStringLiteral("X2"), QStringLiteral("Ohms"), 6);
     numLabQuarvoRs =
-        Label(Panel1, {34, 161, 162, 21},
-              {.Caption = QStringLiteral("Rs"), .Unit = QStringLiteral("Ohms"), .Precision = 6});
+        ValueLabel(Panel1, {34, 161, 162, 21}, QStringLiteral("Rs"), QStringLiteral("Ohms"), 6);
     // Screen readers and automation tell controls apart by name: a caption that the window shows
     // twice gets the caption of its group, and the phase column its heading and row.
     NameAfterGroup(NumLab4, QStringLiteral("fs"), Panel1);
