@@ -11,7 +11,8 @@
 
 #include "same_double.h"
 
-#include "locale_guard.h"
+#include "calc/regional.h"
+#include "tests/support/environment.h"
 
 namespace quarvo {
 namespace {
@@ -71,7 +72,7 @@ const SuccessCase kSuccessCases[] = {
 class CalculateSucceeds : public testing::TestWithParam<SuccessCase> {};
 
 TEST_P(CalculateSucceeds, StoresEveryFieldExactly) {
-    const LocaleGuard locale("C");
+    const auto locale = test::PinLocale("C");
     const SuccessCase& c = GetParam();
     TMotionalParameters out;
     TCalcDiagnostics diag;
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CalculateSucceeds, testing::ValuesIn(kSuccessCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Calculate, DefaultInputsDiagnosticLinesAndDifference) {
-    const LocaleGuard locale("C");
+    const auto locale = test::PinLocale("C");
     TMotionalParameters out;
     TCalcDiagnostics diag;
     ASSERT_EQ(CalculateMotionalParameters(kDefaults, out, diag), cfNone);
@@ -114,8 +115,8 @@ TEST(Calculate, DefaultInputsDiagnosticLinesAndDifference) {
 }
 
 TEST(Calculate, DiagnosticLinesUseTheRegionalSeparator) {
-    const LocaleGuard locale("de_DE.UTF-8");
-    ASSERT_EQ(locale.separator(), ',')
+    const auto locale = test::PinLocale("de_DE.UTF-8");
+    ASSERT_EQ(UserDecimalSeparator(), ',')
         << "the de_DE.UTF-8 locale is missing; run the install script";
     TMotionalParameters out;
     TCalcDiagnostics diag;
@@ -250,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CalculateFaults, testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Calculate, EmptyInputsLeaveTheDocumentedRecords) {
-    const LocaleGuard locale("C");
+    const auto locale = test::PinLocale("C");
     TMotionalParameters out;
     TCalcDiagnostics diag;
     ASSERT_EQ(CalculateMotionalParameters({}, out, diag), cfInvalidOp);

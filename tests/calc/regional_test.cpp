@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "locale_guard.h"
+#include "calc/regional.h"
+#include "tests/support/environment.h"
 
 namespace quarvo {
 namespace {
@@ -22,7 +23,7 @@ protected:
 
 TEST_P(DecimalSeparator, FollowsTheNumericCategory) {
     const RegionalCase& c = GetParam();
-    const LocaleGuard guard(c.lcAll);
+    const auto guard = test::PinLocale(c.lcAll);
     if (c.lcNumeric != nullptr)
         setenv("LC_NUMERIC", c.lcNumeric, 1);
     EXPECT_EQ(UserDecimalSeparator(), c.separator);
@@ -41,10 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DecimalSeparatorChanges, IsReadAnewWhenTheEnvironmentChanges) {
     {
-        const LocaleGuard guard("de_DE.UTF-8");
+        const auto guard = test::PinLocale("de_DE.UTF-8");
         EXPECT_EQ(UserDecimalSeparator(), ',');
     }
-    const LocaleGuard guard("C");
+    const auto guard = test::PinLocale("C");
     EXPECT_EQ(UserDecimalSeparator(), '.');
 }
 

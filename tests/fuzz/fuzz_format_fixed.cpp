@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../log/format_fixed_reference.h"
 #include "log/samplelog.h"
+#include "tests/log/format_fixed_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 9)

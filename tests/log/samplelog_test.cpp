@@ -1,6 +1,6 @@
 #include "log/samplelog.h"
 
-#include "environment.h"
+#include "tests/support/environment.h"
 
 #include <gtest/gtest.h>
 

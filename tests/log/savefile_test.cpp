@@ -2,7 +2,7 @@
 #include "log/filesave.h"
 #include "log/samplelog.h"
 
-#include "environment.h"
+#include "tests/support/environment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // The main window driven as a user drives it, offscreen.
 #include "log/samplelog.h"
+#include "tests/support/environment.h"
 #include "ui/startup.h"
 #include "ui/u_frmHelp.h"
 #include "ui/u_frmMain.h"
@@ -43,16 +44,6 @@ QString LogText(TfrmMain& window) {
 QString MemoAsLog(const TfrmMain& window) {
     return window.memQuarvo->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
 }
-
-// The numeric locale for one test; the calculation and the log read it from the environment.
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char* name) : m_old(qgetenv("LC_ALL")) { qputenv("LC_ALL", name); }
-    ~LocaleGuard() { qputenv("LC_ALL", m_old); }
-
-private:
-    QByteArray m_old;
-};
 
 } // namespace
 
@@ -480,7 +471,8 @@ private slots:
     }
 
     void decimalCommaLocale() {
-        LocaleGuard locale("de_DE.UTF-8");
+        // The calculation and the log read the numeric locale from the environment.
+        const auto locale = test::PinLocale("de_DE.UTF-8");
         TfrmMain& w = *m_window;
         Click(w.btnS2);
         QCOMPARE(ResultTexts(), (QStringList{"31.164220", "5.014189", "29.907499", "12996599.0",

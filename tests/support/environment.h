@@ -1,4 +1,4 @@
-// Test helpers: pinned locale variables and a scratch folder.
+// Test helpers shared by the test folders: pinned locale variables and a scratch folder.
 #pragma once
 
 #include <algorithm>
