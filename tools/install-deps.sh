@@ -6,10 +6,11 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
-    libboost-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libboost-dev libeigen3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth fonts-wine locales
     clang libclang-rt-14-dev
     dpkg-dev desktop-file-utils appstream
+    python3-scikit-rf
 )
 
 missing=()
