@@ -110,8 +110,13 @@ TCalcFault Calculate(const TMeasuringPoints& in, TMotionalParameters& out, TCalc
     QUARVO_TRY(DivisionFault(R, lmDivisor));
     const X LmX = (R / lmDivisor) * 1000;
 
-    QUARVO_TRY(Store(CmX, out.Cm));
-    QUARVO_TRY(Store(LmX, out.Lm));
+    // Step 16 stores Cm and Lm together: an overflow of either leaves both at 0.
+    double storedCm = 0;
+    double storedLm = 0;
+    QUARVO_TRY(Store(CmX, storedCm));
+    QUARVO_TRY(Store(LmX, storedLm));
+    out.Cm = storedCm;
+    out.Lm = storedLm;
 
     const X qDividend = W * (LmX / 1000);
     QUARVO_TRY(DivisionFault(qDividend, X(out.Rm)));
