@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "calc/extended.h"
 #include "calc/loadcurve.h"
@@ -58,7 +59,7 @@ template <class X> TCalcFault Store(const X& value, double& field) {
 
 template <class X>
 TCalcFault Calculate(const TMeasuringPoints& in, TMotionalParameters& out, TCalcDiagnostics& diag,
-                     char separator) {
+                     std::string_view separator) {
     const Constants<X>& k = TheConstants<X>();
 
     out = TMotionalParameters{};

@@ -115,14 +115,19 @@ TEST(Calculate, DefaultInputsDiagnosticLinesAndDifference) {
 }
 
 TEST(Calculate, DiagnosticLinesUseTheRegionalSeparator) {
-    const auto locale = test::PinLocale("de_DE.UTF-8");
-    ASSERT_EQ(UserDecimalSeparator(), ',')
-        << "the de_DE.UTF-8 locale is missing; run the install script";
-    TMotionalParameters out;
-    TCalcDiagnostics diag;
-    ASSERT_EQ(CalculateMotionalParameters(kDefaults, out, diag), cfNone);
-    EXPECT_EQ(diag.Lines[2], "Rs: 31,16422");
-    EXPECT_SAME_DOUBLE(2.265439631533329, out.C0);
+    // ps_AF: U+066B ARABIC DECIMAL SEPARATOR, kept as the UTF-8 text it is.
+    for (const auto& [name, rs] :
+         {std::pair{"de_DE.UTF-8", "Rs: 31,16422"}, std::pair{"ps_AF.UTF-8", "Rs: 31\xD9\xAB"
+                                                                             "16422"}}) {
+        const auto locale = test::PinLocale(name);
+        ASSERT_NE(UserDecimalSeparator(), ".")
+            << "the " << name << " locale is missing; run the install script";
+        TMotionalParameters out;
+        TCalcDiagnostics diag;
+        ASSERT_EQ(CalculateMotionalParameters(kDefaults, out, diag), cfNone);
+        EXPECT_EQ(diag.Lines[2], rs);
+        EXPECT_SAME_DOUBLE(2.265439631533329, out.C0);
+    }
 }
 
 TEST(Calculate, StartValuesOfTheRecords) {

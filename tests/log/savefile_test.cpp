@@ -131,6 +131,29 @@ TEST_F(SingleByteLocale, EmptyLogGivesAnEmptyFile) {
     EXPECT_EQ(test::ReadBytes(m_target / "log.csv"), "");
 }
 
+TEST(SaveToFile, DecimalSeparatorTheCodePageLacksIsReplacedInTheFileOnly) {
+    // Numbers of ps_AF (U+066B), characters of a Latin-1 locale.
+    const test::TScopedEnvironment environment{{"LC_ALL", nullptr},
+                                               {"LANG", nullptr},
+                                               {"LOCPATH", nullptr},
+                                               {"LC_CTYPE", "de_DE"},
+                                               {"LC_NUMERIC", "ps_AF.UTF-8"}};
+    ASSERT_EQ(SystemCodePage(), "ISO-8859-1") << "the de_DE locale is missing";
+    const test::TScratchFolder folder;
+    TSampleLog log = LogWith("");
+    log.AppendSample("1", TMotionalParameters{1.5, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(log.Text(), "1;0\xD9\xAB"
+                          "000;1\xD9\xAB"
+                          "500;0\xD9\xAB"
+                          "000;0\xD9\xAB"
+                          "000;0\xD9\xAB"
+                          "0;0\xD9\xAB"
+                          "000;0\xD9\xAB"
+                          "000\r\n");
+    log.SaveToFile(folder / "log.csv");
+    EXPECT_EQ(test::ReadBytes(folder / "log.csv"), "1;0?000;1?500;0?000;0?000;0?0;0?000;0?000\r\n");
+}
+
 TEST(EncodeForCodePage, LongTextsAndBrokenSequences) {
     const auto locale = test::PinLocale("de_DE");
     // Longer than any conversion buffer, with an unmappable character at the far end.
