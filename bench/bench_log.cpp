@@ -30,7 +30,7 @@ void BM_FormatFixed(benchmark::State& state) {
     const std::vector<double> values = SampleValues();
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(FormatFixed(values[i], 3, '.'));
+        benchmark::DoNotOptimize(FormatFixed(values[i], 3, "."));
         i = (i + 1) % values.size();
     }
     state.SetItemsProcessed(state.iterations());
@@ -42,7 +42,7 @@ TSampleLog LogOfRows(int rows) {
                                      78367.0350867, 13010974,        2.2654396315333};
     TSampleLog log;
     for (int row = 1; row <= rows; ++row)
-        log.Append(FormatSampleRow(std::to_string(row), params, '.'));
+        log.Append(FormatSampleRow(std::to_string(row), params, "."));
     return log;
 }
 

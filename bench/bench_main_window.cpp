@@ -19,7 +19,7 @@ void FillLog(TfrmMain& window, int rows) {
     const std::string row = FormatSampleRow(
         "1",
         TMotionalParameters{12996599, 31.16422, 5.014189, 29.907499, 78367.03, 13010974, 2.265440},
-        '.');
+        ".");
     QString text = QString::fromLatin1(TSampleLog::Header) + u'\n';
     const QString line = QString::fromStdString(row) + u'\n';
     text.reserve(text.size() + rows * line.size());

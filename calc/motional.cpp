@@ -29,7 +29,7 @@ std::string CalcFaultMessage(TCalcFault Fault) {
     return {};
 }
 
-std::string FormatGeneral(double Value, char decimalSeparator) {
+std::string FormatGeneral(double Value, std::string_view decimalSeparator) {
     if (Value == 0)
         return "0";
     // 15 significant digits, correctly rounded: "d.dddddddddddddde+XX".

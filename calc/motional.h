@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarvo {
@@ -58,7 +59,8 @@ TCalcFault CalculateMotionalParameters(const TMeasuringPoints& Points, TMotional
 std::string CalcFaultMessage(TCalcFault Fault);
 
 // General number format: 15 significant digits, plain decimal from 0.0001 up to below 1E15,
-// scientific outside ("1.5E-7"), no trailing zeros. -0 and 0 give "0".
-std::string FormatGeneral(double Value, char decimalSeparator);
+// scientific outside ("1.5E-7"), no trailing zeros. -0 and 0 give "0". The separator is UTF-8
+// text and may be longer than one byte.
+std::string FormatGeneral(double Value, std::string_view decimalSeparator);
 
 } // namespace quarvo

@@ -14,12 +14,12 @@ namespace quarvo {
 
 #ifdef _WIN32
 
-char UserDecimalSeparator() {
+std::string UserDecimalSeparator() {
     wchar_t buf[8] = {};
     if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buf, 8) > 0 && buf[0] > 0x20 &&
         buf[0] < 0x7f)
-        return static_cast<char>(buf[0]);
-    return '.';
+        return std::string(1, static_cast<char>(buf[0]));
+    return ".";
 }
 
 #else
@@ -35,24 +35,52 @@ std::string EnvironmentLocaleName(const char* categoryVariable) {
 
 namespace {
 
-char ReadDecimalSeparator(const std::string& name) {
+// One character as UTF-8; "." for a control character or a value that is no character.
+std::string Utf8Separator(char32_t c) {
+    if (c <= 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff)
+        return ".";
+    std::string text;
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xc0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xe0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        text += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        text += static_cast<char>(0xf0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        text += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    return text;
+}
+
+// The separator is kept whatever character it is. Only the saved file may replace it: where the
+// file's code page cannot represent it, the conversion into that code page does, as it does with
+// every such character.
+std::string ReadDecimalSeparator(const std::string& name) {
     try {
-        const char point = std::use_facet<std::numpunct<char>>(std::locale(name)).decimal_point();
-        // A separator outside printable ASCII would break the UTF-8 text it is put into.
-        return point > 0x20 && point < 0x7f ? point : '.';
+        // The wide facet holds the whole character (a code point in glibc); the narrow one only
+        // the first byte of a multibyte separator.
+        const wchar_t point =
+            std::use_facet<std::numpunct<wchar_t>>(std::locale(name)).decimal_point();
+        return Utf8Separator(static_cast<char32_t>(point));
     } catch (const std::runtime_error&) {
-        return '.';
+        return ".";
     }
 }
 
 } // namespace
 
-char UserDecimalSeparator() {
+std::string UserDecimalSeparator() {
     // Building a named locale costs far more than a calculation, so the answer is kept for as
     // long as the environment names the same locale.
     static std::mutex mutex;
     static std::string lastKey;
-    static char lastSeparator = '.';
+    static std::string lastSeparator = ".";
     static bool known = false;
 
     std::string name = EnvironmentLocaleName("LC_NUMERIC");

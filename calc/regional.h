@@ -5,10 +5,10 @@
 
 namespace quarvo {
 
-// The decimal separator of the user's numeric locale, read anew on every call. On POSIX the
-// environment's numeric category (LC_ALL, LC_NUMERIC, LANG); a locale the system does not have
-// gives '.'.
-char UserDecimalSeparator();
+// The decimal separator of the user's numeric locale as UTF-8 text of one character, which need
+// not be ASCII (U+066B under ps_AF), read anew on every call. On POSIX the environment's numeric
+// category (LC_ALL, LC_NUMERIC, LANG); a locale the system does not have gives ".".
+std::string UserDecimalSeparator();
 
 #ifndef _WIN32
 // The locale the environment names for one category, as setlocale(category, "") resolves it:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "calc/extended.h"
 #include "calc/loadcurve.h"
@@ -58,7 +59,7 @@ template <class X> TCalcFault Store(const X& value, double& field) {
 
 template <class X>
 TCalcFault Calculate(const TMeasuringPoints& in, TMotionalParameters& out, TCalcDiagnostics& diag,
-                     char separator) {
+                     std::string_view separator) {
     const Constants<X>& k = TheConstants<X>();
 
     out = TMotionalParameters{};
@@ -110,8 +111,13 @@ TCalcFault Calculate(const TMeasuringPoints& in, TMotionalParameters& out, TCalc
     QUARVO_TRY(DivisionFault(R, lmDivisor));
     const X LmX = (R / lmDivisor) * 1000;
 
-    QUARVO_TRY(Store(CmX, out.Cm));
-    QUARVO_TRY(Store(LmX, out.Lm));
+    // Step 16 stores Cm and Lm together: an overflow of either leaves both at 0.
+    double storedCm = 0;
+    double storedLm = 0;
+    QUARVO_TRY(Store(CmX, storedCm));
+    QUARVO_TRY(Store(LmX, storedLm));
+    out.Cm = storedCm;
+    out.Lm = storedLm;
 
     const X qDividend = W * (LmX / 1000);
     QUARVO_TRY(DivisionFault(qDividend, X(out.Rm)));

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace quarvo {
@@ -62,7 +63,7 @@ void Increment(std::string& digits) {
 
 } // namespace
 
-std::string FormatFixed(double value, int decimals, char decimalSeparator) {
+std::string FormatFixed(double value, int decimals, std::string_view decimalSeparator) {
     if (decimals < 0)
         decimals = 0;
     auto zero = [&] {

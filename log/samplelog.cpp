@@ -17,8 +17,8 @@
 namespace quarvo {
 
 std::string FormatSampleRow(const std::string& sampleNo, const TMotionalParameters& params,
-                            char decimalSeparator) {
-    const char fieldSeparator = decimalSeparator == '.' ? ',' : ';';
+                            std::string_view decimalSeparator) {
+    const char fieldSeparator = decimalSeparator == "." ? ',' : ';';
     std::string row = sampleNo;
     for (const auto& [value, decimals] : {std::pair{params.fs, 3},
                                           {params.Rm, 3},

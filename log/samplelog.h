@@ -7,18 +7,20 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quarvo {
 
 // Fixed-point text of a finite value: its first 18 significant digits, then rounded half away
 // from zero to `decimals` places; "0.000" (no sign) when nothing nonzero is left; scientific
-// ("1.5E020") from 1e18 on, the exponent padded to at least `decimals` digits.
-std::string FormatFixed(double value, int decimals, char decimalSeparator);
+// ("1.5E020") from 1e18 on, the exponent padded to at least `decimals` digits. The separator is
+// UTF-8 text and may be longer than one byte.
+std::string FormatFixed(double value, int decimals, std::string_view decimalSeparator);
 
 // One row without line break: the sample number, then fs, Rm, Cm, Lm, Q, fa, C0; the fields are
 // separated by "," under a "." decimal separator and by ";" under any other.
 std::string FormatSampleRow(const std::string& sampleNo, const TMotionalParameters& params,
-                            char decimalSeparator);
+                            std::string_view decimalSeparator);
 
 // n of a sample-number text: 0 when empty or not a decimal integer (a lone sign included), its
 // value within the int range, 2147483647 beyond it.

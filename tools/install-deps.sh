@@ -7,7 +7,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
     libboost-dev libeigen3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth fonts-wine locales
+    xvfb xauth fonts-wine locales libc-l10n
     clang libclang-rt-14-dev
     dpkg-dev desktop-file-utils appstream
     python3-scikit-rf
@@ -30,8 +30,10 @@ if ((${#missing[@]})); then
         "${missing[@]}"
 fi
 
-# The number-format tests run under a full-stop, a decimal-comma and a single-byte locale.
-wanted_locales=("en_US.UTF-8 UTF-8" "de_DE.UTF-8 UTF-8" "de_DE ISO-8859-1")
+# The number-format tests run under a full-stop, a decimal-comma, a single-byte locale and one
+# whose decimal separator is not ASCII (ps_AF: U+066B); the save errors also in German, whose
+# translations libc-l10n brings.
+wanted_locales=("en_US.UTF-8 UTF-8" "de_DE.UTF-8 UTF-8" "de_DE ISO-8859-1" "ps_AF.UTF-8 UTF-8")
 have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '-')
 generate=0
 for l in "${wanted_locales[@]}"; do

@@ -29,7 +29,7 @@ TrcScale LoadCapacitanceScale() {
 } // namespace
 
 std::string ReadoutNumber(double value) {
-    return FormatFixed(value, 2, '.');
+    return FormatFixed(value, 2, ".");
 }
 
 TCurveWindow::TCurveWindow(QWidget* owner, const TMotionalParameters& results,

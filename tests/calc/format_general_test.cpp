@@ -18,8 +18,19 @@ class FormatGeneralText : public testing::TestWithParam<GeneralCase> {};
 
 TEST_P(FormatGeneralText, WithBothSeparators) {
     const GeneralCase& c = GetParam();
-    EXPECT_EQ(FormatGeneral(c.value, '.'), c.point);
-    EXPECT_EQ(FormatGeneral(c.value, ','), c.comma);
+    EXPECT_EQ(FormatGeneral(c.value, "."), c.point);
+    EXPECT_EQ(FormatGeneral(c.value, ","), c.comma);
+}
+
+TEST(FormatGeneral, SeparatorOfMoreThanOneByte) {
+    const char* const arabic = "\xD9\xAB"; // U+066B ARABIC DECIMAL SEPARATOR
+    EXPECT_EQ(FormatGeneral(31.16422, arabic), "31\xD9\xAB"
+                                               "16422");
+    EXPECT_EQ(FormatGeneral(0.0005, arabic), "0\xD9\xAB"
+                                             "0005");
+    EXPECT_EQ(FormatGeneral(-1.5e-7, arabic), "-1\xD9\xAB"
+                                              "5E-7");
+    EXPECT_EQ(FormatGeneral(-45, arabic), "-45");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -115,14 +115,19 @@ TEST(Calculate, DefaultInputsDiagnosticLinesAndDifference) {
 }
 
 TEST(Calculate, DiagnosticLinesUseTheRegionalSeparator) {
-    const auto locale = test::PinLocale("de_DE.UTF-8");
-    ASSERT_EQ(UserDecimalSeparator(), ',')
-        << "the de_DE.UTF-8 locale is missing; run the install script";
-    TMotionalParameters out;
-    TCalcDiagnostics diag;
-    ASSERT_EQ(CalculateMotionalParameters(kDefaults, out, diag), cfNone);
-    EXPECT_EQ(diag.Lines[2], "Rs: 31,16422");
-    EXPECT_SAME_DOUBLE(2.265439631533329, out.C0);
+    // ps_AF: U+066B ARABIC DECIMAL SEPARATOR, kept as the UTF-8 text it is.
+    for (const auto& [name, rs] :
+         {std::pair{"de_DE.UTF-8", "Rs: 31,16422"}, std::pair{"ps_AF.UTF-8", "Rs: 31\xD9\xAB"
+                                                                             "16422"}}) {
+        const auto locale = test::PinLocale(name);
+        ASSERT_NE(UserDecimalSeparator(), ".")
+            << "the " << name << " locale is missing; run the install script";
+        TMotionalParameters out;
+        TCalcDiagnostics diag;
+        ASSERT_EQ(CalculateMotionalParameters(kDefaults, out, diag), cfNone);
+        EXPECT_EQ(diag.Lines[2], rs);
+        EXPECT_SAME_DOUBLE(2.265439631533329, out.C0);
+    }
 }
 
 TEST(Calculate, StartValuesOfTheRecords) {
@@ -154,7 +159,6 @@ enum Reached {
     kUpToStep7,
     kUpToStep9Unit,
     kUpToStep12,
-    kUpToStep16Cm,
     kUpToStep16,
     kUpToStep17,
     kUpToStep18,
@@ -184,7 +188,8 @@ const FaultCase kFaultCases[] = {
     {"overflow_difference_in_kHz", {1e306, -1e306, 31, 0, 13}, cfOverflow, kUpToStep9Unit},
     {"overflow_bandwidth", {0, 1e306, 31, 0, 13}, cfOverflow, kUpToStep12},
     {"overflow_Cm", {1e-300, 2e-300, -99.99999999999999, 0, 13}, cfOverflow, kUpToStep12},
-    {"overflow_Lm", {13, 13.0000001, 1e306, 0, 13}, cfOverflow, kUpToStep16Cm},
+    // Cm' fits, Lm' does not: step 16 stores neither.
+    {"overflow_Lm", {13, 13.0000001, 1e306, 0, 13}, cfOverflow, kUpToStep12},
     {"overflow_Q", {12.99625, 12.996948, 5e-324, 0, 13.010974}, cfOverflow, kUpToStep16},
     {"overflow_fs", {3e302, 4e302, 31, 0, 13}, cfOverflow, kUpToStep17},
     {"overflow_fa", {12.99625, 12.996948, 31.16422, 0, 1e303}, cfOverflow, kUpToStep18},
@@ -239,7 +244,7 @@ TEST_P(CalculateFaults, StopsAtItsStepWithThePartialRecords) {
         else
             EXPECT_SAME_DOUBLE(0.0, value) << field << " should stay cleared";
     };
-    setFrom(kUpToStep16Cm, out.Cm, "Cm");
+    setFrom(kUpToStep16, out.Cm, "Cm");
     setFrom(kUpToStep16, out.Lm, "Lm");
     setFrom(kUpToStep17, out.Q, "Q");
     setFrom(kUpToStep18, out.fs, "fs");

@@ -28,8 +28,8 @@ void ExpectSameCalculation(const TMeasuringPoints& in) {
     TMotionalParameters b = a;
     TCalcDiagnostics da;
     TCalcDiagnostics db;
-    const TCalcFault fa = steps::Calculate<Native>(in, a, da, '.');
-    const TCalcFault fb = steps::Calculate<Soft>(in, b, db, '.');
+    const TCalcFault fa = steps::Calculate<Native>(in, a, da, ".");
+    const TCalcFault fb = steps::Calculate<Soft>(in, b, db, ".");
     SCOPED_TRACE(testing::Message() << std::hexfloat << "fLow " << in.fLow << " fHi " << in.fHi
                                     << " Rs0 " << in.Rs0 << " fa " << in.fa);
     ASSERT_EQ(fa, fb);

@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TMotionalParameters b;
     TCalcDiagnostics da;
     TCalcDiagnostics db;
-    Check(steps::Calculate<long double>(in, a, da, '.') ==
-          steps::Calculate<SoftExtended>(in, b, db, '.'));
+    Check(steps::Calculate<long double>(in, a, da, ".") ==
+          steps::Calculate<SoftExtended>(in, b, db, "."));
     Check(SameBits(a.Rm, b.Rm) && SameBits(a.Cm, b.Cm) && SameBits(a.Lm, b.Lm) &&
           SameBits(a.fs, b.fs) && SameBits(a.Q, b.Q) && SameBits(a.fa, b.fa) &&
           SameBits(a.C0, b.C0) && SameBits(da.Difference, db.Difference) &&

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0; // a faulting calculation never reaches the formatter
     static constexpr int kDecimals[] = {1, 2, 3, 6};
     const int decimals = kDecimals[data[8] % 4];
-    const char separator = (data[8] & 4) != 0 ? ',' : '.';
+    const char* const separator = (data[8] & 4) != 0 ? "," : ".";
     const std::string actual = quarvo::FormatFixed(value, decimals, separator);
     const std::string expected = quarvo::testref::ReferenceFixed(value, decimals, separator);
     if (actual != expected) {

@@ -68,7 +68,7 @@ inline TUInt128 PowerOfTen(int exponent) {
     return power;
 }
 
-inline std::string ReferenceFixed(double value, int decimals, char separator) {
+inline std::string ReferenceFixed(double value, int decimals, const std::string& separator) {
     std::string zero = "0";
     zero += separator;
     zero.append(static_cast<std::size_t>(decimals), '0');

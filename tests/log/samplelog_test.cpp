@@ -25,20 +25,20 @@ TMotionalParameters DefaultResults() {
 
 TEST(FormatSampleRow, DefaultResultsUnderBothSeparators) {
     const TMotionalParameters params = DefaultResults();
-    EXPECT_EQ(FormatSampleRow("1", params, '.'),
+    EXPECT_EQ(FormatSampleRow("1", params, "."),
               "1,12996599.000,31.164,5.014,29.907,78367.0,13010974.000,2.265");
-    EXPECT_EQ(FormatSampleRow("1", params, ','),
+    EXPECT_EQ(FormatSampleRow("1", params, ","),
               "1;12996599,000;31,164;5,014;29,907;78367,0;13010974,000;2,265");
 }
 
 TEST(FormatSampleRow, CopiesTheSampleNumberAndFormatsEachField) {
     // fs, Rm, Cm, Lm, Q, fa, C0 in the order of the header; Q with one decimal.
     const TMotionalParameters params{-20.5, 26.5258245, 0.0954929, 1e8, 3000.25, 1.5e20, -0.0004};
-    EXPECT_EQ(FormatSampleRow("007", params, '.'),
+    EXPECT_EQ(FormatSampleRow("007", params, "."),
               "007,100000000.000,-20.500,26.526,0.095,3000.3,1.5E020,0.000");
-    EXPECT_EQ(FormatSampleRow("", params, ','),
+    EXPECT_EQ(FormatSampleRow("", params, ","),
               ";100000000,000;-20,500;26,526;0,095;3000,3;1,5E020;0,000");
-    EXPECT_EQ(FormatSampleRow("-", TMotionalParameters{}, '.'),
+    EXPECT_EQ(FormatSampleRow("-", TMotionalParameters{}, "."),
               "-,0.000,0.000,0.000,0.000,0.0,0.000,0.000");
 }
 
@@ -107,8 +107,18 @@ TEST(SampleNumberValue, ClampsBeyondTheIntRange) {
 
 struct TLocaleRowCase {
     const char* Locale;
-    const char* Row;
+    std::string Row;
 };
+
+const std::string CommaRow = "1;12996599,000;31,164;5,014;29,907;78367,0;13010974,000;2,265";
+
+// The decimal-comma row with another separator in place of the comma.
+std::string WithSeparator(const std::string& separator) {
+    std::string row;
+    for (const char c : CommaRow)
+        row += c == ',' ? separator : std::string(1, c);
+    return row;
+}
 
 class AppendSampleLocale : public ::testing::TestWithParam<TLocaleRowCase> {};
 
@@ -124,8 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TLocaleRowCase{"en_US.UTF-8",
                        "1,12996599.000,31.164,5.014,29.907,78367.0,13010974.000,2.265"},
-        TLocaleRowCase{"de_DE.UTF-8",
-                       "1;12996599,000;31,164;5,014;29,907;78367,0;13010974,000;2,265"},
+        TLocaleRowCase{"de_DE.UTF-8", CommaRow},
+        // U+066B ARABIC DECIMAL SEPARATOR, not ASCII, and not "." either: fields take ";".
+        TLocaleRowCase{"ps_AF.UTF-8", WithSeparator("\xD9\xAB")},
         TLocaleRowCase{"C", "1,12996599.000,31.164,5.014,29.907,78367.0,13010974.000,2.265"}));
 
 TEST(AppendSample, FollowsALocaleChangeWhileRunning) {

@@ -10,10 +10,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <signal.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -128,6 +131,29 @@ TEST_F(SingleByteLocale, EmptyLogGivesAnEmptyFile) {
     EXPECT_EQ(test::ReadBytes(m_target / "log.csv"), "");
 }
 
+TEST(SaveToFile, DecimalSeparatorTheCodePageLacksIsReplacedInTheFileOnly) {
+    // Numbers of ps_AF (U+066B), characters of a Latin-1 locale.
+    const test::TScopedEnvironment environment{{"LC_ALL", nullptr},
+                                               {"LANG", nullptr},
+                                               {"LOCPATH", nullptr},
+                                               {"LC_CTYPE", "de_DE"},
+                                               {"LC_NUMERIC", "ps_AF.UTF-8"}};
+    ASSERT_EQ(SystemCodePage(), "ISO-8859-1") << "the de_DE locale is missing";
+    const test::TScratchFolder folder;
+    TSampleLog log = LogWith("");
+    log.AppendSample("1", TMotionalParameters{1.5, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(log.Text(), "1;0\xD9\xAB"
+                          "000;1\xD9\xAB"
+                          "500;0\xD9\xAB"
+                          "000;0\xD9\xAB"
+                          "000;0\xD9\xAB"
+                          "0;0\xD9\xAB"
+                          "000;0\xD9\xAB"
+                          "000\r\n");
+    log.SaveToFile(folder / "log.csv");
+    EXPECT_EQ(test::ReadBytes(folder / "log.csv"), "1;0?000;1?500;0?000;0?000;0?0;0?000;0?000\r\n");
+}
+
 TEST(EncodeForCodePage, LongTextsAndBrokenSequences) {
     const auto locale = test::PinLocale("de_DE");
     // Longer than any conversion buffer, with an unmappable character at the far end.
@@ -147,6 +173,7 @@ protected:
     }
 
     const test::TScopedEnvironment m_locale = test::PinLocale("en_US.UTF-8");
+    const test::TScopedEnvironment m_language{{"LANGUAGE", nullptr}};
     test::TScratchFolder m_folder;
     const TSampleLog m_log = LogWith(Header + "1,2.000\r\n");
 };
@@ -175,6 +202,59 @@ TEST_F(SaveToFileErrors, SymbolicLinkLoop) {
 TEST_F(SaveToFileErrors, WriteFailureOnADevice) {
     EXPECT_EQ(SaveError(m_log, "/dev/full"), "Stream write error");
 }
+
+TEST_F(SaveToFileErrors, ReasonInTheUsersLanguage) {
+    const test::TScopedEnvironment german = test::PinLocale("de_DE.UTF-8");
+    ExpectRefused(m_folder / "Export/log.csv", "Datei oder Verzeichnis nicht gefunden");
+}
+
+struct TReasonCase {
+    const char* Name;
+    const char* Language;
+    const char* LcAll;
+    const char* LcMessages;
+    const char* Lang;
+    int Error;
+    const char* Reason;
+};
+
+class ReasonText : public ::testing::TestWithParam<TReasonCase> {};
+
+// The order in which glibc and the system's tools choose the language of a message.
+TEST_P(ReasonText, FollowsTheUsersMessageLanguage) {
+    const TReasonCase& c = GetParam();
+    const test::TScopedEnvironment environment{{"LANGUAGE", c.Language},
+                                               {"LC_ALL", c.LcAll},
+                                               {"LC_MESSAGES", c.LcMessages},
+                                               {"LANG", c.Lang},
+                                               {"LOCPATH", nullptr}};
+    EXPECT_EQ(CannotCreateFileMessage("/x/log.csv", c.Error),
+              std::string("Cannot create file \"/x/log.csv\". ") + c.Reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environment, ReasonText,
+    ::testing::Values(
+        TReasonCase{"LcAll", nullptr, "de_DE.UTF-8", nullptr, nullptr, EACCES,
+                    "Keine Berechtigung"},
+        TReasonCase{"LcAllBeforeLcMessages", nullptr, "en_US.UTF-8", "de_DE.UTF-8", nullptr, EACCES,
+                    "Permission denied"},
+        TReasonCase{"LcMessagesBeforeLang", nullptr, "", "de_DE.UTF-8", "en_US.UTF-8", ENOENT,
+                    "Datei oder Verzeichnis nicht gefunden"},
+        TReasonCase{"Lang", nullptr, nullptr, nullptr, "de_DE.UTF-8", ENOENT,
+                    "Datei oder Verzeichnis nicht gefunden"},
+        TReasonCase{"LanguageFirst", "de", "en_US.UTF-8", nullptr, nullptr, EACCES,
+                    "Keine Berechtigung"},
+        // As in glibc, LANGUAGE is not heeded under the C locale.
+        TReasonCase{"LanguageNotUnderC", "de", "C", nullptr, nullptr, EACCES, "Permission denied"},
+        TReasonCase{"NoLocale", nullptr, nullptr, nullptr, nullptr, ENOENT,
+                    "No such file or directory"},
+        TReasonCase{"UnknownLocale", nullptr, "xx_NOWHERE.UTF-8", nullptr, nullptr, ENOENT,
+                    "No such file or directory"},
+        // The program's texts are UTF-8, whatever the character set of the user's locale.
+        TReasonCase{"Latin1LocaleGivesUtf8", nullptr, "de_DE", nullptr, nullptr, ENOSPC,
+                    "Auf dem Ger\xC3\xA4t ist kein Speicherplatz mehr verf\xC3\xBCgbar"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Makes a file or folder refuse writing for as long as it lives: by its mode for an ordinary
 // user, by the immutable attribute for root, whom modes do not stop.
@@ -275,6 +355,25 @@ TEST_F(SaveReplacesFile, NewFileGetsTheUsualPermissions) {
     LogWith(m_text).SaveToFile(m_folder / "log.csv");
     umask(mask);
     EXPECT_EQ(Permissions(m_folder / "log.csv"), 0644);
+}
+
+mode_t modeWhileWriting = 0;
+
+ssize_t RecordsTheMode(int fd, const void* data, std::size_t size) {
+    struct stat status {};
+    fstat(fd, &status);
+    modeWhileWriting = status.st_mode & 07777;
+    return ::write(fd, data, size);
+}
+
+TEST_F(SaveReplacesFile, NobodyElseCanReadTheFileBeforeItIsComplete) {
+    const std::string path = m_folder / "log.csv";
+    test::WriteBytes(path, Earlier);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    WriteFileBytes(path, m_text, RecordsTheMode);
+    EXPECT_EQ(modeWhileWriting, 0600);
+    EXPECT_EQ(Permissions(path), 0644);
+    EXPECT_EQ(test::ReadBytes(path), m_text);
 }
 
 TEST_F(SaveReplacesFile, FollowsSymbolicLinks) {
@@ -392,6 +491,229 @@ TEST(SaveToFile, FileSizeLimitMidwayKeepsTheEarlierFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another outcome than \"Stream write error\"";
     EXPECT_EQ(test::ReadBytes(path), Earlier);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"log.csv"});
+}
+
+// Runs body in a forked child and returns the text it reports, so that a test can give the child
+// another user or mounts of its own while the test process keeps its own.
+std::string InChild(const std::function<std::string()>& body) {
+    int report[2];
+    if (pipe(report) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == -1)
+        return "no child";
+    if (child == 0) {
+        close(report[0]);
+        std::string text;
+        try {
+            text = body();
+        } catch (const std::exception& error) {
+            text = std::string("exception: ") + error.what();
+        }
+        for (std::string_view rest = text; !rest.empty();) {
+            const ssize_t written = ::write(report[1], rest.data(), rest.size());
+            if (written <= 0)
+                break;
+            rest.remove_prefix(static_cast<std::size_t>(written));
+        }
+        _exit(0);
+    }
+    close(report[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        text += " (the child ended abnormally)";
+    return text;
+}
+
+struct TUser {
+    uid_t Uid;
+    gid_t Gid;
+    std::vector<gid_t> Groups; // supplementary
+};
+
+// Ids that need no entry in the user database.
+constexpr uid_t RootId = 0;
+constexpr uid_t NobodyId = 65534;
+constexpr gid_t NoGroupId = 65534;
+constexpr uid_t OtherUserId = 4321;
+constexpr gid_t TeamGroupId = 4242;
+
+bool BecomeUser(const TUser& user) {
+    return setgroups(user.Groups.size(), user.Groups.data()) == 0 && setgid(user.Gid) == 0 &&
+           setuid(user.Uid) == 0;
+}
+
+struct stat Status(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0);
+    return status;
+}
+
+// Saves made by another user than the file's owner, in a folder everyone may write to.
+class SaveAsAnotherUser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "only root can run a save as another user";
+        ASSERT_EQ(chmod(m_folder.Path().c_str(), 0777), 0);
+        test::WriteBytes(m_path, Earlier);
+    }
+
+    std::string SaveAs(const TUser& user) {
+        return InChild([&] {
+            return BecomeUser(user) ? SaveError(LogWith(m_text), m_path) : "no change of user";
+        });
+    }
+
+    const test::TScopedEnvironment m_locale = test::PinLocale("en_US.UTF-8");
+    const test::TScopedEnvironment m_language{{"LANGUAGE", nullptr}};
+    test::TScratchFolder m_folder;
+    const std::string m_path = m_folder / "log.csv";
+    const std::string m_text = Header + "1,12996599.000\r\n";
+};
+
+struct TOwnershipCase {
+    const char* Name;
+    TUser Saver;
+    uid_t FileUid;
+    gid_t FileGid;
+    mode_t FileMode;
+    // After the save:
+    uid_t Uid;
+    gid_t Gid;
+    mode_t Mode;
+};
+
+class SaveKeepsOwnership : public SaveAsAnotherUser,
+                           public ::testing::WithParamInterface<TOwnershipCase> {};
+
+TEST_P(SaveKeepsOwnership, AsFarAsTheSaverMay) {
+    const TOwnershipCase& c = GetParam();
+    ASSERT_EQ(chown(m_path.c_str(), c.FileUid, c.FileGid), 0);
+    ASSERT_EQ(chmod(m_path.c_str(), c.FileMode), 0);
+    EXPECT_EQ(SaveAs(c.Saver), "no error");
+    EXPECT_EQ(test::ReadBytes(m_path), Bom + m_text);
+    const struct stat status = Status(m_path);
+    EXPECT_EQ(status.st_uid, c.Uid);
+    EXPECT_EQ(status.st_gid, c.Gid);
+    EXPECT_EQ(status.st_mode & 07777, c.Mode);
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"log.csv"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Savers, SaveKeepsOwnership,
+    ::testing::Values(TOwnershipCase{"RootKeepsOwnerAndGroup",
+                                     {RootId, RootId, {}},
+                                     OtherUserId,
+                                     TeamGroupId,
+                                     0640,
+                                     OtherUserId,
+                                     TeamGroupId,
+                                     0640},
+                      // The team keeps its access to a file one of its members saved.
+                      TOwnershipCase{"MemberOfTheGroupKeepsTheGroup",
+                                     {NobodyId, NoGroupId, {TeamGroupId}},
+                                     RootId,
+                                     TeamGroupId,
+                                     0660,
+                                     NobodyId,
+                                     TeamGroupId,
+                                     0660},
+                      // The old group's rights must not pass to the saver's own group.
+                      TOwnershipCase{"OutsiderDropsTheGroupsRights",
+                                     {NobodyId, NoGroupId, {}},
+                                     RootId,
+                                     TeamGroupId,
+                                     0666,
+                                     NobodyId,
+                                     NoGroupId,
+                                     0606}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(SaveAsAnotherUser, OthersWorldWritableFileInAStickyFolderIsWrittenInPlace) {
+    // Only the owner may replace it there; rename refuses, writing into it is allowed.
+    ASSERT_EQ(chmod(m_folder.Path().c_str(), 01777), 0);
+    ASSERT_EQ(chown(m_path.c_str(), OtherUserId, OtherUserId), 0);
+    ASSERT_EQ(chmod(m_path.c_str(), 0666), 0);
+    EXPECT_EQ(SaveAs({NobodyId, NoGroupId, {}}), "no error");
+    EXPECT_EQ(test::ReadBytes(m_path), Bom + m_text);
+    EXPECT_EQ(Status(m_path).st_uid, OtherUserId);
+    EXPECT_EQ(Permissions(m_path), 0666);
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"log.csv"});
+}
+
+constexpr const char* NoMounts = "the sandbox allows no mount namespace";
+
+// Gives the calling (child) process mounts of its own.
+bool OwnMountNamespace() {
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+TEST(SaveToFile, BindMountedTargetIsWrittenInPlace) {
+    const auto locale = test::PinLocale("en_US.UTF-8");
+    const test::TScratchFolder folder;
+    const std::string target = folder / "log.csv";
+    const std::string mounted = folder / "mounted.csv";
+    test::WriteBytes(target, Earlier);
+    test::WriteBytes(mounted, "mounted\r\n");
+    const std::string text = Header + "1,2.000\r\n";
+
+    const std::string report = InChild([&]() -> std::string {
+        if (!OwnMountNamespace() ||
+            mount(mounted.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return NoMounts;
+        // A mount point cannot be replaced by rename (EBUSY).
+        const std::string error = SaveError(LogWith(text), target);
+        return error + " | " + test::ReadBytes(target);
+    });
+    if (report == NoMounts)
+        GTEST_SKIP() << NoMounts;
+    EXPECT_EQ(report, "no error | " + Bom + text);
+    EXPECT_EQ(test::ReadBytes(mounted), Bom + text);
+    EXPECT_EQ(test::ReadBytes(target), Earlier) << "the file beneath the mount was changed";
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"log.csv", "mounted.csv"}));
+}
+
+TEST(SaveToFile, FullFileSystemKeepsTheEarlierFile) {
+    // Writing in place is no way out of a full disk: it would empty the file and then fail.
+    const auto locale = test::PinLocale("en_US.UTF-8");
+    const test::TScopedEnvironment language{{"LANGUAGE", nullptr}};
+    const test::TScratchFolder folder;
+    const std::string disk = folder / "disk";
+    fs::create_directory(disk);
+    const std::string path = disk + "/log.csv";
+
+    const std::string report = InChild([&]() -> std::string {
+        if (!OwnMountNamespace() ||
+            mount("quarvo-test", disk.c_str(), "tmpfs", 0, "size=16k,nr_inodes=8") != 0)
+            return NoMounts;
+        test::WriteBytes(path, Earlier);
+        // No free block and no free inode left.
+        const int filler = open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        const std::string block(4096, 'f');
+        while (filler >= 0 && ::write(filler, block.data(), block.size()) > 0) {
+        }
+        close(filler);
+        for (int i = 0;; ++i) {
+            const int empty = open((disk + "/empty" + std::to_string(i)).c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (empty < 0)
+                break;
+            close(empty);
+        }
+        const std::string error = SaveError(LogWith(std::string(65536, 'n')), path);
+        return error + " | " + test::ReadBytes(path);
+    });
+    if (report == NoMounts)
+        GTEST_SKIP() << NoMounts;
+    EXPECT_EQ(report, "Cannot create file \"" + path + "\". No space left on device | " + Earlier);
 }
 
 } // namespace

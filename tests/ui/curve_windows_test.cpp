@@ -223,6 +223,10 @@ private slots:
         QTest::newRow("pulling at 11 pF, decimal comma")
             << Window::Pulling << QByteArray("de_DE.UTF-8") << 11.0 << 188.99 << "11.00 pF"
             << "12996599,00Hz + 188.99 ppm";
+        // U+066B ARABIC DECIMAL SEPARATOR: the user's separator, not ASCII.
+        QTest::newRow("pulling at 11 pF, Arabic decimal separator")
+            << Window::Pulling << QByteArray("ps_AF.UTF-8") << 11.0 << 188.99 << "11.00 pF"
+            << QStringLiteral("12996599\u066B00Hz + 188.99 ppm");
         // 20.92, 20.96 and 21.00 pF share one pixel; the first added wins.
         QTest::newRow("pulling at 21 pF")
             << Window::Pulling << QByteArray("en_US.UTF-8") << 21.0 << 107.76 << "20.92 pF"

@@ -482,6 +482,19 @@ private slots:
                  QStringLiteral("Phase low: -45\nPhase high: 45\nRs: 31,16422\nX: 12345"));
     }
 
+    void nonAsciiDecimalSeparator() {
+        // ps_AF: U+066B ARABIC DECIMAL SEPARATOR, kept in the row and the diagnostic line.
+        const auto locale = test::PinLocale("ps_AF.UTF-8");
+        TfrmMain& w = *m_window;
+        Click(w.btnS2);
+        QCOMPARE(LogText(w), Header + QStringLiteral("\r\n") +
+                                 QString(CommaRow).replace(u',', QChar(0x066B)) +
+                                 QStringLiteral("\r\n"));
+        QCOMPARE(w.Memo1->toPlainText(),
+                 QStringLiteral("Phase low: -45\nPhase high: 45\nRs: 31\u066B16422\nX: 12345"));
+        QCOMPARE(w.numLabRm->DisplayText(), QStringLiteral("31.164220"));
+    }
+
     // What the user types into the memo is the log.
     void memoEditsAreTheLog() {
         TfrmMain& w = *m_window;

@@ -91,7 +91,7 @@ QRect TNumLab::UnitRect() const {
 }
 
 QString TNumLab::DisplayText() const {
-    const QString text = QString::fromStdString(FormatFixed(m_value, m_settings.Precision, '.'));
+    const QString text = QString::fromStdString(FormatFixed(m_value, m_settings.Precision, "."));
     if (fontMetrics().horizontalAdvance(text) > m_settings.LabelWidth - ValueMargin)
         return OverflowText;
     return text;
