@@ -243,6 +243,8 @@ void TouchstoneParser::Keyword(std::string_view line) {
     const std::string_view rest = Trim(line.substr(close + 1));
     const std::string shown(line.substr(0, close + 1));
 
+    if (m_referencesWanted > 0)
+        Fail("[Reference] has fewer values than ports");
     if (m_section == Section::Information) {
         if (keyword == "[end information]")
             m_section = Section::Header;
@@ -274,7 +276,7 @@ void TouchstoneParser::Keyword(std::string_view line) {
             Fail("a file of " + std::to_string(ports) +
                  " ports; only one- and two-port files can be read");
         if (m_ports != 0 && ports != m_ports)
-            Fail("[Number of Ports] says " + std::to_string(ports) + ", the file's name " +
+            Fail("[Number of Ports] says " + std::to_string(ports) + ", the file's extension " +
                  std::to_string(m_ports));
         m_ports = ports;
         m_sawPorts = true;
@@ -478,6 +480,7 @@ void TouchstoneParser::EndRecord() {
 }
 
 void TouchstoneParser::Finish() {
+    m_line = std::max(m_line, 1);
     if (m_section == Section::Information)
         Fail("[Begin Information] has no [End Information]");
     if (m_referencesWanted > 0)
