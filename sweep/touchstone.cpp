@@ -180,10 +180,10 @@ void TouchstoneParser::Comment(std::string_view comment) {
             ReadNumber(tokens[i + 1], im) != NumberFault::None)
             return;
         if (re != m_reference || im != 0)
-            Fail("the data is against the port impedances of this comment (" +
-                 std::string(tokens[i]) + " " + std::string(tokens[i + 1]) +
-                 "), not the option line's reference resistance; export it renormalised to "
-                 "one real reference, such as 50 ohm");
+            Fail("the S-parameters are against the port impedance this comment gives (real " +
+                 std::string(tokens[i]) + ", imaginary " + std::string(tokens[i + 1]) +
+                 " ohm), not against the option line's reference resistance: export them "
+                 "renormalised to one real reference, such as 50 ohm");
     }
 }
 
