@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 #include <numbers>
-#include <sstream>
 
 namespace quarvo::sweep {
 namespace {
@@ -505,6 +504,11 @@ TouchstoneData TouchstoneParser::Parse(std::string_view text) {
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
+    // At most one frequency a line: room for all, so the vectors never move.
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    m_data.Frequency.reserve(lines);
+    m_data.Matrix.reserve(lines);
+    m_data.Line.reserve(lines);
     std::vector<std::string_view> tokens;
     std::size_t start = 0;
     while (start < text.size() && m_section != Section::End) {
@@ -560,12 +564,14 @@ TouchstoneData ParseTouchstone(std::string_view text, const std::string& name, i
 }
 
 TouchstoneData ReadTouchstone(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         throw ReadError(path + ": can't be opened: " + std::strerror(errno));
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    if (file.bad())
+    // One read into a string of the file's size.
+    const std::streamoff size = file.tellg();
+    std::string contents(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    file.seekg(0);
+    if (size < 0 || !file.read(contents.data(), static_cast<std::streamsize>(contents.size())))
         throw ReadError(path + ": can't be read: " + std::strerror(errno));
 
     // .s1p, .s2p, ...: the number of ports; any other name leaves it to the data.
@@ -584,7 +590,7 @@ TouchstoneData ReadTouchstone(const std::string& path) {
                 ports = value;
         }
     }
-    return ParseTouchstone(contents.str(), path, ports);
+    return ParseTouchstone(contents, path, ports);
 }
 
 Sweep MakeSweep(const TouchstoneData& data, const std::string& name,
