@@ -249,9 +249,9 @@ double StrongestResonance(const std::vector<FitPoint>& points, const Circuit& c)
 }
 
 std::string NoResonanceAboveNoise(double strongest, double noise) {
-    return "no resonance in the sweep: the best one changes S by at most " + Text(strongest, 3) +
-           ", less than " + Text(kResonanceSignificance, 3) + " times the sweep's noise of " +
-           Text(noise, 3);
+    return "no resonance in the sweep: the strongest one found changes S by at most " +
+           Text(strongest, 3) + ", less than " + Text(kResonanceSignificance, 3) +
+           " times the sweep's noise of " + Text(noise, 3);
 }
 
 struct StartEstimate {
@@ -414,8 +414,9 @@ CircuitFit FitCrystal(const std::vector<Sweep>& sweeps) {
         fit.Error = NoResonanceAboveNoise(strongest, noise);
     else if (bandPoints < kMinimumBandPoints)
         fit.Error = "the sweep is too coarse for a fit: " + std::to_string(bandPoints) +
-                    " of its points lie within the resonance's bandwidth of " + Text(bandwidth) +
-                    " Hz (at least " + std::to_string(kMinimumBandPoints) + ")";
+                    " of its points within the resonance's bandwidth of " + Text(bandwidth) +
+                    " Hz, at least " + std::to_string(kMinimumBandPoints) +
+                    " needed: add points or narrow the sweep";
     else if (fit.Residual > kResidualLimit * noise)
         fit.Error = "the sweep is not one crystal resonance: the fitted circuit leaves an rms "
                     "residual in S of " +
