@@ -114,4 +114,11 @@ std::string FormatFixed(double value, int decimals, std::string_view decimalSepa
     return out;
 }
 
+std::string FormatShortest(double value) {
+    // "-2.2250738585072014e-308" at most
+    char buf[32];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, result.ptr);
+}
+
 } // namespace quarvo

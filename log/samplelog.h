@@ -17,8 +17,17 @@ namespace quarvo {
 // UTF-8 text and may be longer than one byte.
 std::string FormatFixed(double value, int decimals, std::string_view decimalSeparator);
 
-// One row without line break: the sample number, then fs, Rm, Cm, Lm, Q, fa, C0; the fields are
-// separated by "," under a "." decimal separator and by ";" under any other.
+// The shortest text that reads back as the same double, with "." whatever the locale: plain or
+// with an exponent ("1e-07", "1.5e+20"), whichever is shorter; "inf", "-inf", "nan" for the
+// non-finite values.
+std::string FormatShortest(double value);
+
+// The separator between the fields of a row: "," under a "." decimal separator, ";" under any
+// other.
+char RowFieldSeparator(std::string_view decimalSeparator);
+
+// One row without line break: the sample number, then fs, Rm, Cm, Lm, Q, fa, C0, separated by
+// RowFieldSeparator(decimalSeparator).
 std::string FormatSampleRow(const std::string& sampleNo, const TMotionalParameters& params,
                             std::string_view decimalSeparator);
 
