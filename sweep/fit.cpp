@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace quarvo::sweep {
@@ -270,15 +271,16 @@ struct StartEstimate {
 StartEstimate EstimateStart(const std::vector<FitPoint>& sorted) {
     const std::size_t n = sorted.size();
     std::vector<Complex> y(n);
+    std::vector<double> g(n); // -inf where S sits at the pole of the conversion
     std::size_t peak = 0;
     for (std::size_t i = 0; i < n; ++i) {
         y[i] = AdmittanceFromS(sorted[i]);
-        if (!std::isfinite(y[i].real()) || !std::isfinite(y[i].imag()))
-            y[i] = Complex(-1, 0); // S at the pole of the conversion: no information
-        if (y[i].real() > y[peak].real())
+        const bool finite = std::isfinite(y[i].real()) && std::isfinite(y[i].imag());
+        g[i] = finite ? y[i].real() : -std::numeric_limits<double>::infinity();
+        if (g[i] > g[peak])
             peak = i;
     }
-    const double peakG = y[peak].real();
+    const double peakG = g[peak];
     if (!(peakG > 0))
         return {{}, "no resonance in the sweep: the crystal's conductance shows no peak"};
     if (peak == 0 || peak + 1 == n)
@@ -287,9 +289,9 @@ StartEstimate EstimateStart(const std::vector<FitPoint>& sorted) {
                     MHzText(sorted[peak].frequency) + "; the sweep must hold the series resonance"};
 
     std::size_t first = peak, last = peak;
-    while (first > 0 && y[first - 1].real() > peakG / 2)
+    while (first > 0 && g[first - 1] > peakG / 2)
         --first;
-    while (last + 1 < n && y[last + 1].real() > peakG / 2)
+    while (last + 1 < n && g[last + 1] > peakG / 2)
         ++last;
     if (last - first < 2) {
         first = peak - 1;
@@ -305,7 +307,7 @@ StartEstimate EstimateStart(const std::vector<FitPoint>& sorted) {
         const std::size_t i = first + static_cast<std::size_t>(k);
         const double t = (sorted[i].frequency - fPeak) / width;
         a.row(k) << 1, t, t * t;
-        b[k] = 1 / y[i].real();
+        b[k] = 1 / g[i];
     }
     const Eigen::Vector3d c = a.householderQr().solve(b);
     Circuit start;
@@ -325,7 +327,7 @@ StartEstimate EstimateStart(const std::vector<FitPoint>& sorted) {
     std::vector<double> c0;
     for (std::size_t i = 0; i < n; ++i) {
         const double X = MotionalReactance(sorted[i].frequency, start.fs, start.Lm);
-        if (std::abs(X) >= 3 * start.Rm && y[i].real() != -1)
+        if (std::abs(X) >= 3 * start.Rm && std::isfinite(g[i]))
             c0.push_back((y[i].imag() + X / (start.Rm * start.Rm + X * X)) /
                          (kTwoPi * sorted[i].frequency));
     }

@@ -173,10 +173,30 @@ TEST(FitCrystal, SweepsInDifferentFixturesAndReferencesFitTogether) {
     wide.ReferenceOhm = 75;
     for (std::size_t i = 0; i < wide.S.size(); ++i)
         wide.S[i] = SFromImpedance(wide.Z[i], Fixture::Series, 75);
-    const CircuitFit fit = FitCrystal({narrow, wide});
+    const CircuitFit fit = FitCrystal({wide, narrow});
     ASSERT_TRUE(fit.Ok()) << fit.Error;
     EXPECT_LT(Relative(fit.Lm, c.Lm()), 1e-3);
     EXPECT_LT(Relative(fit.C0, c.C0), 1e-2);
+}
+
+TEST(FitCrystal, NoiseEstimateHoldsForUnevenSteps) {
+    // Steps growing by a factor of 20 along the sweep, as a logarithmic sweep has them.
+    const Crystal c = kCrystals[6];
+    const auto [from, to] = WideSpan(c);
+    std::mt19937_64 rng(3);
+    std::normal_distribution<double> noise(0, 1e-3 / std::sqrt(2.0));
+    Sweep sweep;
+    for (int i = 0; i < 4001; ++i) {
+        const double u = i / 4000.0;
+        const double f = from + (to - from) * (std::exp(3 * u) - 1) / (std::exp(3.0) - 1);
+        sweep.Frequency.push_back(f);
+        sweep.S.push_back(SFromImpedance(TextbookImpedance(c, f), c.fixture, 50) +
+                          Complex(noise(rng), noise(rng)));
+    }
+    const CircuitFit fit = FitCrystal({sweep});
+    ASSERT_TRUE(fit.Ok()) << fit.Error;
+    EXPECT_NEAR(fit.Noise / 1e-3, 1, 0.15);
+    EXPECT_LT(Relative(fit.Lm, c.Lm()), 1e-3);
 }
 
 // What is not one crystal resonance must be refused, with a reason.
