@@ -35,8 +35,8 @@ std::string MHzText(double hertz) {
 // 1 / z without the library's general complex division, which guards against overflow the
 // values here never come near and costs more than the rest of a point's arithmetic.
 Complex Reciprocal(Complex z) {
-    const double norm = z.real() * z.real() + z.imag() * z.imag();
-    return {z.real() / norm, -z.imag() / norm};
+    const double inverseNorm = 1 / (z.real() * z.real() + z.imag() * z.imag());
+    return {z.real() * inverseNorm, -z.imag() * inverseNorm};
 }
 
 // One measured point, with its sweep's fixture and reference.
@@ -222,31 +222,31 @@ std::string CheckSweep(const Sweep& sweep) {
 // is then Rayleigh distributed with median sigma sqrt(ln 2); the median ignores the few points
 // where the resonance bends S sharply.
 double SweepNoise(const Sweep& sweep) {
-    std::vector<double> d;
+    std::vector<double> d; // squared magnitudes: the median is the same
     d.reserve(sweep.Frequency.size());
     for (std::size_t i = 1; i + 1 < sweep.Frequency.size(); ++i) {
         const double h1 = sweep.Frequency[i] - sweep.Frequency[i - 1];
         const double h2 = sweep.Frequency[i + 1] - sweep.Frequency[i];
-        const double norm = std::sqrt(h1 * h1 + h2 * h2 + (h1 + h2) * (h1 + h2));
-        d.push_back(std::abs(h2 * sweep.S[i - 1] - (h1 + h2) * sweep.S[i] + h1 * sweep.S[i + 1]) /
+        const double norm = h1 * h1 + h2 * h2 + (h1 + h2) * (h1 + h2);
+        d.push_back(std::norm(h2 * sweep.S[i - 1] - (h1 + h2) * sweep.S[i] + h1 * sweep.S[i + 1]) /
                     norm);
     }
     auto middle = d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2);
     std::nth_element(d.begin(), middle, d.end());
-    return *middle / std::sqrt(std::numbers::ln2);
+    return std::sqrt(*middle / std::numbers::ln2);
 }
 
 // The largest change of S that the circuit's motional branch makes at any point: how far its
 // resonance stands out of the noise.
 double StrongestResonance(const std::vector<FitPoint>& points, const Circuit& c) {
-    double strongest = 0;
+    double strongest = 0; // squared, until the end
     for (const FitPoint& p : points) {
         const Complex shunt = ShuntAdmittance(p.frequency, c);
         strongest = std::max(
-            strongest, std::abs(SFromAdmittance(shunt + MotionalAdmittance(p.frequency, c), p) -
-                                SFromAdmittance(shunt, p)));
+            strongest, std::norm(SFromAdmittance(shunt + MotionalAdmittance(p.frequency, c), p) -
+                                 SFromAdmittance(shunt, p)));
     }
-    return strongest;
+    return std::sqrt(strongest);
 }
 
 std::string NoResonanceAboveNoise(double strongest, double noise) {
@@ -362,6 +362,10 @@ CircuitFit FitCrystal(const std::vector<Sweep>& sweeps) {
         return fit;
     }
     std::vector<FitPoint> points;
+    std::size_t total = 0;
+    for (const Sweep& sweep : sweeps)
+        total += sweep.Frequency.size();
+    points.reserve(total);
     double noisePower = 0;
     for (const Sweep& sweep : sweeps) {
         fit.Error = CheckSweep(sweep);
