@@ -133,9 +133,9 @@ struct Refinement {
 // Levenberg-Marquardt on the sum of |S model - S measured|^2, with Marquardt's scaling by the
 // diagonal of J^T J. With four unknowns the step is solved on the 4 x 4 normal equations,
 // accumulated in one pass over the points: Eigen's LevenbergMarquardt module copies the whole
-// 8,000 x 4 Jacobian of a 4,001-point sweep several times per step, which alone took longer than
-// the fit may. The unknowns are nearly independent (place, width, height of the resonance and
-// the offset of C0), so squaring the condition number costs nothing that the next step does not
+// 8,000 x 4 Jacobian of a 4,001-point sweep several times per step, and with it such a fit took
+// 7 ms of the 5 it may. The unknowns are nearly independent (place, width, height of the resonance
+// and the offset of C0), so squaring the condition number costs nothing that the next step does not
 // recover; the minimum itself is where the gradient, summed exactly, vanishes.
 Refinement Refine(const std::vector<FitPoint>& points, const Circuit& start) {
     constexpr int kMaxIterations = 100;
