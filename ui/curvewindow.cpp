@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QShowEvent>
 #include <QStatusBar>
 
 #include "log/samplelog.h"
@@ -115,6 +116,18 @@ void TCurveWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TCurveWindow::showEvent(QShowEvent* event) {
+    // The first showing goes where the window system puts new windows. QDialog would centre the
+    // window over the main window at every showing; skipping it, a later showing keeps the place
+    // the user left it at, pinned so that the window system does not place the window anew.
+    if (!event->spontaneous()) {
+        if (m_shownBefore)
+            move(pos());
+        m_shownBefore = true;
+    }
+    QWidget::showEvent(event);
 }
 
 void TCurveWindow::CopyChart() {
