@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QWindow>
 
 #include "log/samplelog.h"
 #include "ui/errorbox.h"
@@ -119,12 +120,14 @@ void TCurveWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void TCurveWindow::showEvent(QShowEvent* event) {
-    // The first showing goes where the window system puts new windows. QDialog would centre the
-    // window over the main window at every showing; skipping it, a later showing keeps the place
-    // the user left it at, pinned so that the window system does not place the window anew.
+    // The first showing goes where the window system puts new windows; QDialog's own showEvent
+    // would centre the window over the main window at every showing. A later showing keeps the
+    // place the user left it at: a window whose position was never set is placed anew by the
+    // window manager each time it is mapped, so the position is set to where it is.
     if (!event->spontaneous()) {
-        if (m_shownBefore)
-            move(pos());
+        QWindow* window = windowHandle();
+        if (m_shownBefore && window != nullptr)
+            window->setPosition(window->position());
         m_shownBefore = true;
     }
     QWidget::showEvent(event);

@@ -699,10 +699,10 @@ private slots:
         QTest::newRow("missing folder") << missing << -1 << "All csv-files" << missing << QString();
         QTest::newRow("missing folder, all files picked")
             << missing << 0 << "All files" << missing << QString();
-        // Not even root can create a file in /proc.
-        QTest::newRow("folder that exists") << "/proc/quarvo.csv" << -1 << "All csv-files"
+        // sysfs lets nobody, root included, create a file of their own.
+        QTest::newRow("folder that exists") << "/sys/quarvo.csv" << -1 << "All csv-files"
                                             << "quarvo.csv"
-                                            << "/proc";
+                                            << "/sys";
     }
     // After a failed save the chooser proposes the full name chosen last, in its folder when
     // that exists, with the filter the user had; Enter then aims at the same file again.
@@ -787,6 +787,26 @@ private slots:
         for (TNumLab* label : labels)
             label->show();
         QVERIFY(!hidden.isEmpty());
+    }
+
+    // The memo lies over the right ends of the result labels beside it, which paint their own
+    // background.
+    void memoOverResultLabels() {
+        TfrmMain& w = *m_window;
+        const QRect memo = w.memQuarvo->geometry();
+        int overlapping = 0;
+        for (const TNumLab* label : w.findChildren<TNumLab*>(Qt::FindDirectChildrenOnly)) {
+            const QRect both = label->geometry() & memo;
+            if (both.isEmpty())
+                continue;
+            ++overlapping;
+            for (const QPoint corner : {both.topLeft(), both.bottomRight()}) {
+                const QWidget* top = w.childAt(corner);
+                QVERIFY2(top == w.memQuarvo || w.memQuarvo->isAncestorOf(top),
+                         qPrintable(label->Caption()));
+            }
+        }
+        QVERIFY(overlapping > 0);
     }
 
     // The save flow through replaced window operations.
