@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QShowEvent>
 #include <QStatusBar>
+#include <QWindow>
 
 #include "log/samplelog.h"
 #include "ui/errorbox.h"
@@ -115,6 +117,20 @@ void TCurveWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TCurveWindow::showEvent(QShowEvent* event) {
+    // The first showing goes where the window system puts new windows; QDialog's own showEvent
+    // would centre the window over the main window at every showing. A later showing keeps the
+    // place the user left it at: a window whose position was never set is placed anew by the
+    // window manager each time it is mapped, so the position is set to where it is.
+    if (!event->spontaneous()) {
+        QWindow* window = windowHandle();
+        if (m_shownBefore && window != nullptr)
+            window->setPosition(window->position());
+        m_shownBefore = true;
+    }
+    QWidget::showEvent(event);
 }
 
 void TCurveWindow::CopyChart() {

@@ -52,6 +52,8 @@ protected:
     void CopyChart();
     // Only the close button and Alt+F4 close the window, not Escape.
     void keyPressEvent(QKeyEvent* event) override;
+    // Leaves the placing to the window system, not QDialog's centring over the main window.
+    void showEvent(QShowEvent* event) override;
 
     const TMotionalParameters& m_results;
     TRChart* const m_chart;
@@ -65,6 +67,7 @@ private:
     TCalcFault (*const m_sampler)(double, double, TLoadCurve&);
     QLabel* m_panels[2];
     bool m_markPlaced = false;
+    bool m_shownBefore = false;
 };
 
 // The readout's text of a coordinate: two decimals and "." whatever the regional settings.

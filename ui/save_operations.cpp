@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace quarvo {
@@ -20,6 +22,15 @@ QStringList NameFilters(const std::string& filter) {
         filters.append(parts[i] + QStringLiteral(" (") + pattern + u')');
     }
     return filters;
+}
+
+// The 1-based index of the filter the chooser reports as picked. Under HideNameFilterDetails it
+// reports the description alone ("All csv-files"), elsewhere the whole filter.
+int PickedFilterIndex(const QStringList& filters, const QString& picked) {
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        if (filters[i] == picked || filters[i].startsWith(picked + QStringLiteral(" (")))
+            return static_cast<int>(i) + 1;
+    return 0;
 }
 
 } // namespace
@@ -43,11 +54,19 @@ TWindowSaveOperations::ExecuteSaveChooser(TSaveChooserSettings& chooser) {
     if (chooser.FilterIndex >= 1 && chooser.FilterIndex <= filters.size())
         dialog.selectNameFilter(filters[chooser.FilterIndex - 1]);
     dialog.setDefaultSuffix(QString::fromStdString(chooser.DefaultExt));
-    dialog.selectFile(QString::fromStdString(chooser.FileName));
+    const QString fileName = QString::fromStdString(chooser.FileName);
+    dialog.selectFile(fileName);
+    // The full name chosen last opens the chooser in its folder. When that folder is missing,
+    // selectFile keeps the chooser where it is and shortens the name to a relative one; the name
+    // field then gets the full name, so that the next save aims at the same file.
+    const QFileInfo file(fileName);
+    if (file.isAbsolute() && !file.dir().exists())
+        if (auto* nameField = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            nameField->setText(fileName);
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    chooser.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    chooser.FilterIndex = PickedFilterIndex(filters, dialog.selectedNameFilter());
     chooser.FileName = QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString();
     return chooser.FileName;
 }

@@ -1,8 +1,11 @@
 #include "ui/startup.h"
 
+#include "ui/widgets/enter_key.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QSettings>
 #include <QStyleFactory>
 
 namespace quarvo {
@@ -22,6 +25,19 @@ bool PlatformCanStart(std::string_view name, const char* display, const char* wa
         return IsSet(waylandDisplay);
     // offscreen, minimal, vnc, eglfs, linuxfb and the like need no display server.
     return true;
+}
+
+void KeepNoSettings() {
+    // Qt's file chooser reads its history, last folder and view from QSettings when it opens and
+    // writes them back (creating ~/.config/QtProject.conf) when it closes, with no switch to stop
+    // it. Every settings file is looked for below a regular file instead: no folder can be made
+    // there, not even by root, so nothing is read and nothing is written.
+    const QString nowhere = QStringLiteral("/dev/null");
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, nowhere);
+    // A platform chooser (GTK's, for one) keeps lists of recent files of its own.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
 } // namespace
@@ -52,6 +68,8 @@ std::string NoDisplayMessage(const char* qpaPlatform, const char* display,
 void SetUpApplication() {
     QApplication::setApplicationName(QStringLiteral("Quarvo"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    KeepNoSettings();
+    LetEnterPressFocusedButtons(*QCoreApplication::instance());
 
     const bool haveTahoma =
         QFontDatabase::families().contains(WindowFont().family()) ||

@@ -16,6 +16,7 @@ std::string NoDisplayMessage(const char* qpaPlatform, const char* display,
 // Application name (the error box's title), style, and the window font Tahoma 11 px. Debian's
 // metric-compatible Tahoma lies in a folder fontconfig does not scan, so it is loaded from there
 // when the system has none; without either the default sans stays, at the same height.
+// Every window and chooser then keeps no settings file, and Enter presses the focused button.
 void SetUpApplication();
 
 // The font of every window: Tahoma, 11 pixels high.

@@ -220,6 +220,8 @@ TfrmMain::TfrmMain() {
     numLabQ = ResultLabel(this, 410, 134, QStringLiteral("Q"), QString(), 1);
     nlfa = ResultLabel(this, 440, 162, QStringLiteral("fa"), QStringLiteral("Hz"), 3);
     nlC0 = ResultLabel(this, 470, 143, QStringLiteral("C0"), QStringLiteral("pF"), 6);
+    // The labels paint their background; the memo lies over the right ends of those beside it.
+    memQuarvo->raise();
     Image1 = new TCircuitImage(this);
     Image1->setGeometry(186, 260, 268, 102);
     Image1->setAccessibleName(QStringLiteral("Equivalent circuit"));

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <memory>
@@ -171,6 +172,40 @@ private slots:
         QVERIFY(window->isVisible());
         window->close();
         QVERIFY(!window->isVisible());
+    }
+
+    void placement_data() {
+        QTest::addColumn<Window>("kind");
+        QTest::newRow("pulling") << Window::Pulling;
+        QTest::newRow("trim sensitivity") << Window::TrimSensitivity;
+    }
+    // The first showing goes where the window system puts a new window; a window the user has
+    // moved comes back where it was left, however often it is shown again.
+    void placement() {
+        QFETCH(Window, kind);
+        m_owner->setGeometry(300, 200, 476, 543);
+        m_owner->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_owner.get()));
+        auto window = MakeWindow(kind, m_owner.get(), m_results);
+
+        QWidget newWindow(m_owner.get(), window->windowFlags());
+        newWindow.setFixedSize(window->size());
+        newWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&newWindow));
+        const QPoint newWindowPlace = newWindow.pos();
+        newWindow.close();
+
+        Show(*window);
+        QCOMPARE(window->pos(), newWindowPlace);
+        // A drag by the user: the window system moves the window and reports its new place.
+        const QPoint left = newWindowPlace + QPoint(211, 157);
+        window->windowHandle()->setFramePosition(left);
+        QTRY_COMPARE(window->pos(), left);
+        for (int showing = 2; showing <= 3; ++showing) {
+            window->close();
+            Show(*window);
+            QVERIFY2(window->pos() == left, qPrintable(QString::number(showing)));
+        }
     }
 
     void itemCounts_data() {

@@ -20,8 +20,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QtMath>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 using namespace quarvo;
@@ -53,6 +56,7 @@ class TestFrmMain : public QObject {
 private:
     std::unique_ptr<TfrmMain> m_window;
     std::unique_ptr<ModalAnswerer> m_answerer;
+    QTemporaryDir m_tempFolder;
 
     TNumIO2* Box(const QString& name) {
         const std::pair<const char*, TNumIO2 * TfrmMain::*> boxes[] = {
@@ -550,6 +554,38 @@ private slots:
         QCOMPARE(seen, (QList<QWidget*>{expected, expected}));
     }
 
+    void enterPressesFocusedButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("keypad Enter")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    }
+    // Enter presses the button that has the focus, as Space does; no button becomes a default
+    // button, and the other buttons are not pressed.
+    void enterPressesFocusedButton() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        TfrmMain& w = *m_window;
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+
+        w.btnS2->setFocus();
+        QTest::keyClick(w.btnS2, Qt::Key(key), modifiers);
+        QCOMPARE(w.numSampleNo->Text(), QStringLiteral("2"));
+        QCOMPARE(LogText(w),
+                 Header + QStringLiteral("\r\n1") + DefaultRowRest + QStringLiteral("\r\n"));
+
+        w.btnS1->setFocus();
+        QTest::keyClick(w.btnS1, Qt::Key(key), modifiers);
+        QCOMPARE(w.niofLow->Text(), QString());
+        QCOMPARE(w.niofa->Text(), QString());
+        QCOMPARE(w.numSampleNo->Text(), QStringLiteral("2"));
+
+        for (const QPushButton* button : w.findChildren<QPushButton*>())
+            QVERIFY2(!button->isDefault(), qPrintable(button->text()));
+    }
+
     void howtoIsNotModal() {
         TfrmMain& w = *m_window;
         Click(w.Button1);
@@ -664,6 +700,126 @@ private slots:
         QCOMPARE(error.Icon, QMessageBox::Critical);
         QVERIFY(w.isVisible());
         QVERIFY(!QFile::exists(path));
+    }
+
+    void saveChooserAfterFailedSave_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("picked"); // the filter the user picks, -1 for none
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("nameField");
+        QTest::addColumn<QString>("folder"); // empty: where the chooser first opened
+        const QString missing = m_tempFolder.filePath(QStringLiteral("missing/quarvo.csv"));
+        QTest::newRow("missing folder") << missing << -1 << "All csv-files" << missing << QString();
+        QTest::newRow("missing folder, all files picked")
+            << missing << 0 << "All files" << missing << QString();
+        // sysfs lets nobody, root included, create a file of their own.
+        QTest::newRow("folder that exists") << "/sys/quarvo.csv" << -1 << "All csv-files"
+                                            << "quarvo.csv"
+                                            << "/sys";
+    }
+    // After a failed save the chooser proposes the full name chosen last, in its folder when
+    // that exists, with the filter the user had; Enter then aims at the same file again.
+    void saveChooserAfterFailedSave() {
+        QFETCH(QString, path);
+        QFETCH(int, picked);
+        QFETCH(QString, filter);
+        QFETCH(QString, nameField);
+        QFETCH(QString, folder);
+        QString firstFolder, reopenedName, reopenedFilter, reopenedFolder;
+        m_answerer->Expect([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            firstFolder = dialog->directory().absolutePath();
+            if (picked >= 0)
+                dialog->selectNameFilter(dialog->nameFilters().at(picked));
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        ModalAnswerer::Seen firstError;
+        m_answerer->Expect(ModalAnswerer::PressOk(&firstError));
+        m_answerer->Expect([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            reopenedName = nameEdit->text();
+            reopenedFilter = dialog->selectedNameFilter();
+            reopenedFolder = dialog->directory().absolutePath();
+            QTest::keyClick(nameEdit, Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        ModalAnswerer::Seen secondError;
+        m_answerer->Expect(ModalAnswerer::PressOk(&secondError));
+
+        Click(m_window->btnSaveQuarvo);
+        QVERIFY2(firstError.Text.startsWith(QStringLiteral("Cannot create file \"") + path +
+                                            QStringLiteral("\". ")),
+                 qPrintable(firstError.Text));
+        Click(m_window->btnSaveQuarvo);
+        QCOMPARE(reopenedName, nameField);
+        QVERIFY2(reopenedFilter.startsWith(filter), qPrintable(reopenedFilter));
+        QCOMPARE(reopenedFolder, folder.isEmpty() ? firstFolder : folder);
+        QCOMPARE(secondError.Text, firstError.Text);
+        QVERIFY(m_window->isVisible());
+    }
+
+    // The diagnostic panel's caption lies behind its labels: where they overlap, a label shows
+    // only itself.
+    void diagnosticCaptionBehindLabels() {
+        TfrmMain& w = *m_window;
+        QLabel* caption = nullptr;
+        for (QLabel* label : w.Panel1->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Debugging info"))
+                caption = label;
+        QVERIFY(caption != nullptr);
+        const QList<TNumLab*> labels = w.Panel1->findChildren<TNumLab*>();
+        // The pixels of the panel's picture, where a label lies, that change with the caption.
+        const auto captionOnLabels = [&] {
+            const QImage withCaption = w.Panel1->grab().toImage();
+            caption->hide();
+            const QImage withoutCaption = w.Panel1->grab().toImage();
+            caption->show();
+            const qreal ratio = withCaption.devicePixelRatio();
+            QStringList changed;
+            for (int y = 0; y < withCaption.height(); ++y)
+                for (int x = 0; x < withCaption.width(); ++x) {
+                    const QPoint point(qFloor(x / ratio), qFloor(y / ratio));
+                    for (const TNumLab* label : labels)
+                        if (label->geometry().contains(point) &&
+                            withCaption.pixel(x, y) != withoutCaption.pixel(x, y))
+                            changed.append(QStringLiteral("%1 at %2, %3")
+                                               .arg(label->Caption())
+                                               .arg(point.x())
+                                               .arg(point.y()));
+                }
+            return changed;
+        };
+        QCOMPARE(captionOnLabels().value(0), QString());
+        // Without the labels the caption would be seen there.
+        for (TNumLab* label : labels)
+            label->hide();
+        const QStringList hidden = captionOnLabels();
+        for (TNumLab* label : labels)
+            label->show();
+        QVERIFY(!hidden.isEmpty());
+    }
+
+    // The memo lies over the right ends of the result labels beside it, which paint their own
+    // background.
+    void memoOverResultLabels() {
+        TfrmMain& w = *m_window;
+        const QRect memo = w.memQuarvo->geometry();
+        int overlapping = 0;
+        for (const TNumLab* label : w.findChildren<TNumLab*>(Qt::FindDirectChildrenOnly)) {
+            const QRect both = label->geometry() & memo;
+            if (both.isEmpty())
+                continue;
+            ++overlapping;
+            for (const QPoint corner : {both.topLeft(), both.bottomRight()}) {
+                const QWidget* top = w.childAt(corner);
+                QVERIFY2(top == w.memQuarvo || w.memQuarvo->isAncestorOf(top),
+                         qPrintable(label->Caption()));
+            }
+        }
+        QVERIFY(overlapping > 0);
     }
 
     // The save flow through replaced window operations.

@@ -47,6 +47,8 @@ QAccessibleInterface* NumLabAccessibleFactory(const QString& className, QObject*
 
 TNumLab::TNumLab(QWidget* parent, const TSettings& settings)
     : QWidget(parent), m_settings(settings) {
+    // Opaque, so that whatever lies behind (the diagnostic panel's caption) does not show through.
+    setAutoFillBackground(true);
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(NumLabAccessibleFactory);
         return true;
