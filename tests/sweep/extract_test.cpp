@@ -59,7 +59,7 @@ Extraction ExtractFromFiles(const std::vector<std::string>& texts, Fixture fixtu
 // A narrow sweep around the series resonance with `bandPoints` across the -45..+45 deg band,
 // and a second one around the parallel resonance with 10 points across its width.
 std::vector<std::vector<double>> TwoSweeps(const Crystal& crystal, const ExactPoints& exact,
-                                           int bandPoints = 25) {
+                                           int bandPoints = 21) {
     const double band = exact.fHi - exact.fLow;
     const double step = band / bandPoints;
     const double parallelStep = crystal.Width() / 10;
@@ -110,7 +110,7 @@ TEST_P(Accuracy, TwoSweepsGiveTheExactPointsResults) {
 
     const Extraction extraction = ExtractFromFiles(texts, c.fixture);
     ASSERT_TRUE(extraction.Ok()) << extraction.Error;
-    EXPECT_TRUE(extraction.Warnings.empty());
+    EXPECT_TRUE(extraction.Warnings.empty()) << extraction.Warnings.front();
     ExpectAgree(Calculate(extraction.MeasuringPoints()), Calculate(exact.Measuring()), kAccurate);
 }
 
