@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 
@@ -609,14 +610,20 @@ TouchstoneData ParseTouchstone(std::string_view text, const std::string& name, i
 }
 
 TouchstoneData ReadTouchstone(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw ReadError(path + ": is a folder, not a sweep file");
+    std::ifstream file(path, std::ios::binary);
     if (!file)
         throw ReadError(path + ": can't be opened: " + std::strerror(errno));
-    // One read into a string of the file's size.
-    const std::streamoff size = file.tellg();
-    std::string contents(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-    file.seekg(0);
-    if (size < 0 || !file.read(contents.data(), static_cast<std::streamsize>(contents.size())))
+    // Room for the whole file first, so it is read without the string moving.
+    std::string contents;
+    if (const auto size = std::filesystem::file_size(path, error); !error)
+        contents.reserve(static_cast<std::size_t>(size));
+    char buffer[1 << 16];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
+        contents.append(buffer, static_cast<std::size_t>(file.gcount()));
+    if (file.bad())
         throw ReadError(path + ": can't be read: " + std::strerror(errno));
 
     // .s1p, .s2p, ...: the number of ports; any other name leaves it to the data.
