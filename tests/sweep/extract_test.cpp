@@ -399,6 +399,12 @@ TEST(Accuracy, ImpedanceAndAdmittanceFiles) {
 TEST(Extraction, EmptyInputGivesAMessage) {
     EXPECT_FALSE(ExtractMeasuringPoints({}).Ok());
     EXPECT_FALSE(ExtractMeasuringPoints({Sweep{}}).Ok());
+    Sweep uneven;
+    uneven.Name = "uneven";
+    uneven.Frequency = {1, 2, 3, 4};
+    uneven.Z = {1.0, 2.0};
+    EXPECT_EQ(ExtractMeasuringPoints({uneven}).Error,
+              "uneven holds 4 frequencies but 2 impedances");
 }
 
 } // namespace
