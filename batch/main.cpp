@@ -22,6 +22,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 using namespace quarvo;
@@ -276,5 +280,11 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Each sweep takes a few hundred KB that glibc would hand back to the system after the crystal
+    // and fault in anew for the next one; keeping them saves most of the time over a lot.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
     return Run(argc, argv);
 }
