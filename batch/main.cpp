@@ -22,6 +22,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 using namespace quarvo;
@@ -32,22 +36,22 @@ constexpr std::string_view kUsage =
 
 constexpr std::string_view kHelp =
     "Measures quartz crystals from network analyser sweeps (Touchstone .s1p/.s2p).\n"
-    "Each SWEEP is one crystal, named after its file without extension. --pair\n"
-    "gives two sweeps of one crystal: NARROW around the series resonance, WIDE up to\n"
-    "the parallel one; it is named after NARROW. Lines keep the order given.\n"
+    "Each SWEEP is one crystal, named after its file without extension; --pair gives\n"
+    "two sweeps of one crystal (NARROW around fs, WIDE up to fa), named after NARROW.\n"
     "\n"
     "  (default)  the sample log as \"Save stored\" writes it: header, one row per\n"
     "             crystal, CR LF, the locale's decimal separator and character set\n"
-    "  --points   NAME fLow fHi Rs0 fs fa  (MHz MHz ohm MHz MHz)\n"
-    "  --fit      NAME Rm Lm Cm C0 fs Q residual  (ohm mH fF pF Hz), the circuit\n"
-    "             fitted to every point; FIT FAILURE RULE TO BE STATED HERE\n"
-    "             --points and --fit write tab-separated lines, \".\", LF\n"
-    "  --fixture  reflection: crystal at port 1 (default for .s1p); series: between\n"
-    "             ports 1 and 2 (default for .s2p)\n"
+    "  --points   tab-separated lines, \".\", LF: NAME fLow fHi Rs0 fs fa\n"
+    "             (MHz MHz ohm MHz MHz)\n"
+    "  --fit      the same: NAME Rm Lm Cm C0 fs Q residual (ohm mH fF pF Hz) of the\n"
+    "             circuit fitted to every point; it fails without a resonance or\n"
+    "             convergence, or when the rms residual of S exceeds 3 x the sweep's\n"
+    "             own noise (at least 1e-7): the sweep is not one crystal resonance\n"
+    "  --fixture  reflection: at port 1 (.s1p default); series: port 1 to 2 (.s2p)\n"
     "  -o FILE    write to FILE, replacing it only once all is written\n"
     "\n"
-    "  quarvo-batch -o lot7.csv x1.s1p x2.s1p     the log of two crystals\n"
-    "  quarvo-batch --points --pair x3n.s1p x3w.s1p   the four points from two sweeps\n"
+    "  quarvo-batch -o lot7.csv x1.s1p x2.s1p         the log of two crystals\n"
+    "  quarvo-batch --points --pair x3n.s1p x3w.s1p   the points from two sweeps\n"
     "  quarvo-batch --fit --fixture series x4.s2p     the fitted circuit\n"
     "\n"
     "A crystal that fails is reported on standard error (FILE:LINE: message or\n"
@@ -137,7 +141,7 @@ struct TOutcome {
 
 struct TContext {
     const TOptions& Options;
-    char DecimalSeparator;
+    std::string DecimalSeparator;
     char FieldSeparator;
 };
 
@@ -236,7 +240,7 @@ int Run(int argc, char** argv) {
         return WriteStandardOutput("quarvo-batch " QUARVO_VERSION "\n") ? 0 : 1;
 
     // Read once, so the names are checked against the separator the rows are written with.
-    const char decimalSeparator = UserDecimalSeparator();
+    const std::string decimalSeparator = UserDecimalSeparator();
     const TContext context{options, decimalSeparator,
                            options.Mode == TMode::Log ? RowFieldSeparator(decimalSeparator) : '\t'};
     const std::vector<TOutcome> outcomes = MeasureAll(context);
@@ -276,5 +280,11 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Each sweep takes a few hundred KB that glibc would hand back to the system after the crystal
+    // and fault in anew for the next one; keeping them saves most of the time over a lot.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
     return Run(argc, argv);
 }

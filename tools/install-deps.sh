@@ -9,7 +9,7 @@ packages=(
     libboost-dev libeigen3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth fonts-wine locales libc-l10n
     clang libclang-rt-14-dev
-    dpkg-dev desktop-file-utils appstream
+    dpkg-dev desktop-file-utils appstream man-db
     python3-scikit-rf
 )
 

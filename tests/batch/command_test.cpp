@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -384,6 +385,11 @@ struct TNameCase {
     const char* What; // how the refusal names the character
 };
 
+void PrintTo(const TNameCase& c, std::ostream* os) {
+    *os << c.Locale << " " << ::testing::PrintToString(c.Arguments) << " "
+        << ::testing::PrintToString(std::string(c.File));
+}
+
 class BatchNames : public BatchCommand, public ::testing::WithParamInterface<TNameCase> {};
 
 TEST_P(BatchNames, RefusesANameThatBreaksItsLine) {
@@ -420,6 +426,10 @@ struct TUsageCase {
     std::vector<std::string> Arguments;
     const char* Message;
 };
+
+void PrintTo(const TUsageCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.Arguments);
+}
 
 class BatchUsage : public BatchCommand, public ::testing::WithParamInterface<TUsageCase> {};
 
