@@ -118,7 +118,7 @@ std::string ExpectedRow(const test::TScratchFolder& folder, const std::string& f
     TCalcDiagnostics diagnostics;
     EXPECT_EQ(CalculateMotionalParameters(ExpectedPoints(folder, {file}), params, diagnostics),
               cfNone);
-    return FormatSampleRow(batch::CrystalName(file), params, decimalSeparator) + "\r\n";
+    return FormatSampleRow(batch::CrystalName(file), params, std::string(1, decimalSeparator)) + "\r\n";
 }
 
 std::string ExpectedPointsLine(const test::TScratchFolder& folder,
