@@ -7,7 +7,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
     libboost-dev libeigen3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth fonts-wine locales
+    xvfb xauth openbox fonts-wine locales
     clang libclang-rt-14-dev
     dpkg-dev desktop-file-utils appstream
     python3-scikit-rf

@@ -2,6 +2,7 @@
 
 #include "ui/circuit_picture.h"
 #include "ui/errorbox.h"
+#include "ui/frame_placement.h"
 #include "ui/save_operations.h"
 #include "ui/u_frmHelp.h"
 #include "ui/u_frmPulling.h"
@@ -243,8 +244,12 @@ TfrmMain::TfrmMain() {
     connect(Button1, &QPushButton::clicked, this, &TfrmMain::Button1Click);
     connect(btnClose, &QPushButton::clicked, this, &TfrmMain::btnCloseClick);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // The whole window, frame included, centred in the work area.
+    PlaceByFrame(*this, QMargins(), [this](QSize frame) {
+        const QRect work = screen()->availableGeometry();
+        return work.topLeft() +
+               QPoint((work.width() - frame.width()) / 2, (work.height() - frame.height()) / 2);
+    });
 
     frmTS = new TfrmTS(this, m_results);
     frmPulling = new TfrmPulling(this, m_results);
