@@ -550,6 +550,39 @@ private slots:
         QCOMPARE(w.numSampleNo->Text(), QStringLiteral("2"));
     }
 
+    // At the program's start the three secondary windows follow the main window's first paint,
+    // in their order, owned by it and hidden.
+    void secondaryWindowsAfterFirstPaint() {
+        TfrmMain w(TfrmMain::TSecondaryWindows::AfterFirstPaint);
+        QVERIFY(w.frmTS == nullptr && w.frmPulling == nullptr && w.frmHelp == nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.frmHelp != nullptr);
+        const QObjectList children = w.children();
+        QVERIFY(children.indexOf(w.frmTS) >= 0);
+        QVERIFY(children.indexOf(w.frmTS) < children.indexOf(w.frmPulling));
+        QVERIFY(children.indexOf(w.frmPulling) < children.indexOf(w.frmHelp));
+        for (const QWidget* window :
+             {static_cast<QWidget*>(w.frmTS), static_cast<QWidget*>(w.frmPulling),
+              static_cast<QWidget*>(w.frmHelp)})
+            QVERIFY(window->isWindow() && !window->isVisible());
+    }
+
+    // A command that needs a secondary window before that paint builds them then, once.
+    void howtoBeforeFirstPaint() {
+        TfrmMain w(TfrmMain::TSecondaryWindows::AfterFirstPaint);
+        w.Button1Click();
+        QVERIFY(w.frmTS != nullptr && w.frmPulling != nullptr);
+        QVERIFY(w.frmHelp != nullptr && w.frmHelp->isVisible());
+        TfrmHelp* const help = w.frmHelp;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        QCOMPARE(w.frmHelp, help);
+        QCOMPARE(w.findChildren<TfrmHelp*>().size(), 1);
+        QCOMPARE(w.findChildren<TfrmTS*>().size(), 1);
+    }
+
     // Showing the help window must not turn the main window's controls into native windows of
     // their own (each would then be a window of the window system, painted apart).
     void howtoKeepsControlsNonNative() {
