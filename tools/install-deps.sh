@@ -7,7 +7,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
     libboost-dev libeigen3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth fonts-wine locales libc-l10n
+    xvfb xauth openbox fonts-wine locales libc-l10n
     clang libclang-rt-14-dev
     dpkg-dev desktop-file-utils appstream man-db
     python3-scikit-rf

@@ -55,6 +55,14 @@ QPixmap DrawCircuitPicture(const QFont& font, qreal devicePixelRatio) {
     p.setPen(QPen(Qt::black, 1));
     p.setFont(font);
 
+    Label(p, 76, UpperY - 26, QStringLiteral("Lm"));
+    Label(p, 125, UpperY - 26, QStringLiteral("Cm"));
+    Label(p, 172, UpperY - 26, QStringLiteral("Rm"));
+    Label(p, 128, LowerY + 11, QStringLiteral("C0"));
+
+    // The coordinates name whole pixels: a line through their centres covers exactly one pixel
+    // at 1x, and two at 2x, instead of spreading grey over two half-covered pixels.
+    p.translate(0.5, 0.5);
     Terminal(p, 8);
     Terminal(p, Width - 8);
     p.drawLine(12, Middle, LeftJoin, Middle);
@@ -67,20 +75,16 @@ QPixmap DrawCircuitPicture(const QFont& font, qreal devicePixelRatio) {
     // Upper branch: Lm, Cm, Rm in series.
     p.drawLine(LeftJoin, UpperY, 52, UpperY);
     Inductor(p, 52, UpperY);
-    Label(p, 76, UpperY - 26, QStringLiteral("Lm"));
     p.drawLine(100, UpperY, 122, UpperY);
     Capacitor(p, 122, UpperY);
-    Label(p, 125, UpperY - 26, QStringLiteral("Cm"));
     p.drawLine(128, UpperY, 152, UpperY);
     p.drawRect(152, UpperY - 5, 40, 10);
-    Label(p, 172, UpperY - 26, QStringLiteral("Rm"));
     p.drawLine(192, UpperY, RightJoin, UpperY);
 
     // Lower branch: C0, labelled below.
     p.drawLine(LeftJoin, LowerY, 125, LowerY);
     Capacitor(p, 125, LowerY);
     p.drawLine(131, LowerY, RightJoin, LowerY);
-    Label(p, 128, LowerY + 11, QStringLiteral("C0"));
     return picture;
 }
 

@@ -49,8 +49,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     quarvo::SetUpApplication();
 
-    // Creates, owned by it and hidden, the trim-sensitivity, pulling and help windows.
-    quarvo::TfrmMain frmMain;
+    // Creates, owned by it and hidden, the trim-sensitivity, pulling and help windows; those wait
+    // for the main window's first paint, so it shows sooner.
+    quarvo::TfrmMain frmMain(quarvo::TfrmMain::TSecondaryWindows::AfterFirstPaint);
     frmMain.show();
     return app.exec();
 }

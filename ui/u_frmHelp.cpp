@@ -1,5 +1,6 @@
 #include "ui/u_frmHelp.h"
 
+#include "ui/frame_placement.h"
 #include "ui/startup.h"
 
 #include <QGuiApplication>
@@ -71,16 +72,16 @@ void TfrmHelp::showEvent(QShowEvent* event) {
 
 void TfrmHelp::ShowHelp() {
     if (!m_placed) {
-        const QWidget* owner = parentWidget();
-        // The platform window must exist before its frame, and so the outer size, is known.
-        winId();
-        const QRect over = owner->frameGeometry();
-        const QSize own = frameGeometry().size();
-        QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-        const QRect desktop = screen->availableVirtualGeometry();
-        const int left = std::max(over.left() + (over.width() - own.width()) / 2, desktop.left());
-        const int top = std::max(over.top() + (over.height() - own.height()) / 2, desktop.top());
-        move(left, top);
+        // Centred over the owner by the outer sizes. Until the window system frames this window,
+        // the owner's frame is the best guess of its own.
+        PlaceByFrame(*this, ReportedFrameMargins(*parentWidget()), [this](QSize own) {
+            const QWidget* owner = parentWidget();
+            const QRect over = owner->frameGeometry();
+            QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+            const QRect desktop = screen->availableVirtualGeometry();
+            return QPoint(std::max(over.left() + (over.width() - own.width()) / 2, desktop.left()),
+                          std::max(over.top() + (over.height() - own.height()) / 2, desktop.top()));
+        });
         m_placed = true;
     }
     show();

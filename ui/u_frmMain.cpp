@@ -2,6 +2,7 @@
 
 #include "ui/circuit_picture.h"
 #include "ui/errorbox.h"
+#include "ui/frame_placement.h"
 #include "ui/save_operations.h"
 #include "ui/u_frmHelp.h"
 #include "ui/u_frmPulling.h"
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTextCursor>
+#include <functional>
 
 namespace quarvo {
 
@@ -123,6 +125,36 @@ QPlainTextEdit* Memo(QWidget* parent, QRect geometry, const QString& text,
     return memo;
 }
 
+// Runs the action once, from the event loop, after the window's first paint has finished.
+void CallAfterFirstPaint(QWidget& window, std::function<void()> action) {
+    class TFirstPaint : public QObject {
+    public:
+        TFirstPaint(QWidget& window, std::function<void()> action)
+            : QObject(&window), m_action(std::move(action)) {
+            window.installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                watched->removeEventFilter(this);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_action();
+                        deleteLater();
+                    },
+                    Qt::QueuedConnection);
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> m_action;
+    };
+    new TFirstPaint(window, std::move(action));
+}
+
 // "caption (group caption)"; the group is a group box or a panel with an accessible name.
 void NameAfterGroup(QWidget* control, const QString& caption, const QWidget* group) {
     const auto* box = qobject_cast<const QGroupBox*>(group);
@@ -133,7 +165,7 @@ void NameAfterGroup(QWidget* control, const QString& caption, const QWidget* gro
 } // namespace
 
 // Children are created in tab order; the window's focus chain follows creation.
-TfrmMain::TfrmMain() {
+TfrmMain::TfrmMain(TSecondaryWindows secondary) {
     setWindowTitle(QStringLiteral("Quarvo motional parameters"));
     // Fixed single border: system menu, minimise and close, no maximise.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -245,9 +277,22 @@ TfrmMain::TfrmMain() {
     connect(Button1, &QPushButton::clicked, this, &TfrmMain::Button1Click);
     connect(btnClose, &QPushButton::clicked, this, &TfrmMain::btnCloseClick);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // The whole window, frame included, centred in the work area.
+    PlaceByFrame(*this, QMargins(), [this](QSize frame) {
+        const QRect work = screen()->availableGeometry();
+        return work.topLeft() +
+               QPoint((work.width() - frame.width()) / 2, (work.height() - frame.height()) / 2);
+    });
 
+    if (secondary == TSecondaryWindows::Now)
+        CreateSecondaryWindows();
+    else
+        CallAfterFirstPaint(*this, [this] { CreateSecondaryWindows(); });
+}
+
+void TfrmMain::CreateSecondaryWindows() {
+    if (frmTS != nullptr)
+        return;
     frmTS = new TfrmTS(this, m_results);
     frmPulling = new TfrmPulling(this, m_results);
     frmHelp = new TfrmHelp(this);
@@ -305,14 +350,17 @@ void TfrmMain::btnSaveQuarvoClick() {
 }
 
 void TfrmMain::btnPullClick() {
+    CreateSecondaryWindows();
     frmPulling->exec();
 }
 
 void TfrmMain::btnTSClick() {
+    CreateSecondaryWindows();
     frmTS->exec();
 }
 
 void TfrmMain::Button1Click() {
+    CreateSecondaryWindows();
     frmHelp->ShowHelp();
 }
 

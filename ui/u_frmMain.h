@@ -24,9 +24,13 @@ class TfrmTS;
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
+    // When TfrmTS, TfrmPulling and TfrmHelp are built: at once, or (for the program's start)
+    // right after the main window's first paint, which then comes sooner.
+    enum class TSecondaryWindows { Now, AfterFirstPaint };
+
     // Builds the window with all its controls, then, owned by it and hidden, TfrmTS, TfrmPulling
     // and TfrmHelp in that order.
-    TfrmMain();
+    explicit TfrmMain(TSecondaryWindows secondary = TSecondaryWindows::Now);
     ~TfrmMain() override;
 
     // Puts other window operations under "Save stored" (tests); nullptr restores the window's own.
@@ -86,11 +90,13 @@ public:
     TNumLab* nlC0;
     QWidget* Image1;
 
-    TfrmTS* frmTS;
-    TfrmPulling* frmPulling;
-    TfrmHelp* frmHelp;
+    TfrmTS* frmTS = nullptr;
+    TfrmPulling* frmPulling = nullptr;
+    TfrmHelp* frmHelp = nullptr;
 
 private:
+    // Builds the three secondary windows unless they exist; a command that needs one calls it.
+    void CreateSecondaryWindows();
     void ShowRecords();
     void ShowLogInMemo();
     void AppendToMemo(std::string_view added);

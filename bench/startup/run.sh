@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Start-up of quarvo against a bare Qt window of the same size, alternately, under Xvfb.
-# Reports the median time to the mapped window and the median peak RSS, and their ratios; also
-# against the same bare window showing one line of text, the floor of any window with text.
-# Usage: bench/startup/run.sh [BUILD_DIR] [RUNS]
+# Start-up of quarvo against its baseline, alternately, under Xvfb: a bare Qt window of the main
+# window's size showing one line in Tahoma 11 px, the font found or registered from its file as
+# the program does (bare_window --text). Reports the medians of the time to the mapped window, of
+# the CPU time used by then, and of the peak RSS, with their ratios and the machine's load.
+# Usage: bench/startup/run.sh [BUILD_DIR] [RUNS]   (at least 11 runs make a fair median)
 set -euo pipefail
 build=${1:-build/release}
 runs=${2:-30}
@@ -10,30 +11,32 @@ probe=$build/bench/startup/startup_probe
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s '-screen 0 1280x1024x24' "$0" "$build" "$runs"
 fi
+# Without it Qt warns and falls back to a folder of its own on every start.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR
+    trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 quarvo_results=()
-bare_results=()
-text_results=()
+base_results=()
 for ((i = 0; i < runs; i++)); do
     quarvo_results+=("$("$probe" 300 "$build/ui/quarvo")")
-    bare_results+=("$("$probe" 300 "$build/bench/startup/bare_window")")
-    text_results+=("$("$probe" 300 "$build/bench/startup/bare_window" --text)")
+    base_results+=("$("$probe" 300 "$build/bench/startup/bare_window" --text)")
 done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 column() { printf '%s\n' "${@:2}" | awk -v c="$1" '{print $c}' | median; }
 
-q_ms=$(column 1 "${quarvo_results[@]}")
-b_ms=$(column 1 "${bare_results[@]}")
-q_rss=$(column 2 "${quarvo_results[@]}")
-b_rss=$(column 2 "${bare_results[@]}")
-t_ms=$(column 1 "${text_results[@]}")
-t_rss=$(column 2 "${text_results[@]}")
-awk -v qm="$q_ms" -v bm="$b_ms" -v tm="$t_ms" -v qr="$q_rss" -v br="$b_rss" -v tr="$t_rss" \
-    -v n="$runs" 'BEGIN {
-    printf "runs each:           %d (medians)\n", n
-    printf "time to mapped (ms): quarvo %.1f  bare %.1f  ratio %.2f  bare+text %.1f  ratio %.2f\n",
-        qm, bm, qm / bm, tm, qm / tm
-    printf "peak RSS (KiB):      quarvo %d  bare %d  ratio %.2f  bare+text %d  ratio %.2f\n",
-        qr, br, qr / br, tr, qr / tr
+awk -v qm="$(column 1 "${quarvo_results[@]}")" -v bm="$(column 1 "${base_results[@]}")" \
+    -v qc="$(column 3 "${quarvo_results[@]}")" -v bc="$(column 3 "${base_results[@]}")" \
+    -v qr="$(column 2 "${quarvo_results[@]}")" -v br="$(column 2 "${base_results[@]}")" \
+    -v n="$runs" -v l0="$load_before" -v l1="$load_after" -v cpus="$(nproc)" 'BEGIN {
+    printf "runs each:            %d, alternately (medians)\n", n
+    printf "load average:         %s before, %s after, on %d CPUs\n", l0, l1, cpus
+    printf "time to mapped (ms):  quarvo %.1f  baseline %.1f  ratio %.2f\n", qm, bm, qm / bm
+    printf "CPU time to map (ms): quarvo %.1f  baseline %.1f  ratio %.2f\n", qc, bc, qc / bc
+    printf "peak RSS (KiB):       quarvo %d  baseline %d  ratio %.2f\n", qr, br, qr / br
 }'

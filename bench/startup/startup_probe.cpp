@@ -1,12 +1,17 @@
 // Starts a program and reports the time from its start until its first top-level window is
-// mapped on the X display, and the program's peak resident memory once it has painted.
-// Usage: startup_probe SETTLE_MS PROGRAM [ARGS...]   prints "<map ms> <peak rss KiB>".
+// mapped on the X display, the program's peak resident memory once it has painted, and the CPU
+// time all its threads had used when the window was mapped. On a loaded machine the wall time
+// carries the waits for a CPU; the CPU time does not.
+// Usage: startup_probe SETTLE_MS PROGRAM [ARGS...]
+// prints "<map ms> <peak rss KiB> <cpu ms to map>".
 #include <X11/Xlib.h>
 
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -22,6 +27,22 @@ long PeakRssKiB(pid_t pid) {
         if (line.rfind("VmHWM:", 0) == 0)
             return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
+}
+
+// The first field of each thread's schedstat is its time on a CPU in nanoseconds.
+double CpuMs(pid_t pid) {
+    double ns = 0;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        std::string line;
+        std::getline(schedstat, line);
+        unsigned long long onCpu = 0;
+        std::from_chars(line.data(), line.data() + line.size(), onCpu);
+        ns += static_cast<double>(onCpu);
+    }
+    return ns / 1e6;
 }
 
 } // namespace
@@ -52,6 +73,7 @@ int main(int argc, char** argv) {
         XNextEvent(display, &event);
     while (event.type != MapNotify);
     const auto mapped = std::chrono::steady_clock::now();
+    const double cpuMs = CpuMs(pid);
 
     // Let the first paint finish before reading the peak.
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
@@ -61,6 +83,6 @@ int main(int argc, char** argv) {
     XCloseDisplay(display);
 
     const double ms = std::chrono::duration<double, std::milli>(mapped - start).count();
-    std::printf("%.2f %ld\n", ms, rss);
+    std::printf("%.2f %ld %.2f\n", ms, rss, cpuMs);
     return 0;
 }

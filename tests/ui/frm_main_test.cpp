@@ -25,6 +25,7 @@
 #include <QtMath>
 #include <QtTest>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 using namespace quarvo;
@@ -596,6 +597,72 @@ private slots:
         QVERIFY(w.frmHelp->isVisible());
         Click(w.btnS2); // the main window stays usable
         QCOMPARE(w.numSampleNo->Text(), QStringLiteral("2"));
+    }
+
+    // At the program's start the three secondary windows follow the main window's first paint,
+    // in their order, owned by it and hidden.
+    void secondaryWindowsAfterFirstPaint() {
+        TfrmMain w(TfrmMain::TSecondaryWindows::AfterFirstPaint);
+        QVERIFY(w.frmTS == nullptr && w.frmPulling == nullptr && w.frmHelp == nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.frmHelp != nullptr);
+        const QObjectList children = w.children();
+        QVERIFY(children.indexOf(w.frmTS) >= 0);
+        QVERIFY(children.indexOf(w.frmTS) < children.indexOf(w.frmPulling));
+        QVERIFY(children.indexOf(w.frmPulling) < children.indexOf(w.frmHelp));
+        for (const QWidget* window :
+             {static_cast<QWidget*>(w.frmTS), static_cast<QWidget*>(w.frmPulling),
+              static_cast<QWidget*>(w.frmHelp)})
+            QVERIFY(window->isWindow() && !window->isVisible());
+    }
+
+    // A command that needs a secondary window before that paint builds them then, once.
+    void howtoBeforeFirstPaint() {
+        TfrmMain w(TfrmMain::TSecondaryWindows::AfterFirstPaint);
+        w.Button1Click();
+        QVERIFY(w.frmTS != nullptr && w.frmPulling != nullptr);
+        QVERIFY(w.frmHelp != nullptr && w.frmHelp->isVisible());
+        TfrmHelp* const help = w.frmHelp;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        QCOMPARE(w.frmHelp, help);
+        QCOMPARE(w.findChildren<TfrmHelp*>().size(), 1);
+        QCOMPARE(w.findChildren<TfrmTS*>().size(), 1);
+    }
+
+    // Showing the help window must not turn the main window's controls into native windows of
+    // their own (each would then be a window of the window system, painted apart).
+    void howtoKeepsControlsNonNative() {
+        TfrmMain& w = *m_window;
+        Click(w.Button1);
+        QVERIFY(QTest::qWaitForWindowExposed(w.frmHelp));
+        QVERIFY(!w.frmHelp->testAttribute(Qt::WA_NativeWindow));
+        const QList<QWidget*> children = w.findChildren<QWidget*>();
+        QVERIFY(children.size() > 40);
+        for (const QWidget* child : children) {
+            if (child->isWindow())
+                continue;
+            QVERIFY2(!child->testAttribute(Qt::WA_NativeWindow) && child->internalWinId() == 0,
+                     qPrintable(child->objectName() + u' ' + child->metaObject()->className()));
+        }
+    }
+
+    // The outer frame, not the client area, is centred in the work area.
+    void centredByFrame() {
+        const QRect work = m_window->screen()->availableGeometry();
+        const QRect frame = m_window->frameGeometry();
+        QVERIFY(frame.size() != m_window->size()); // the platform reports a frame
+        QTRY_VERIFY2(std::abs(m_window->frameGeometry().center().x() - work.center().x()) <= 1 &&
+                         std::abs(m_window->frameGeometry().center().y() - work.center().y()) <= 1,
+                     qPrintable(QStringLiteral("frame at %1,%2 %3x%4 in work area %5x%6")
+                                    .arg(m_window->frameGeometry().x())
+                                    .arg(m_window->frameGeometry().y())
+                                    .arg(m_window->frameGeometry().width())
+                                    .arg(m_window->frameGeometry().height())
+                                    .arg(work.width())
+                                    .arg(work.height())));
     }
 
     // Exit ends the program even while the help window is open: closing the main window is the

@@ -31,6 +31,10 @@ bool IsWhite(QRgb c) {
 bool IsPlotYellow(QRgb c) {
     return c == qRgb(255, 255, 192);
 }
+// The face of the analyser's readout blocks.
+bool IsReadoutFace(QRgb c) {
+    return c == qRgb(252, 252, 252);
+}
 bool IsDark(QRgb c) {
     return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100;
 }
@@ -309,6 +313,31 @@ private slots:
         QCOMPARE(RedColumns(picture, shots[1].second + 1, shots[1].second + 40, 12).size(),
                  std::size_t(1));
         QVERIFY(!AnyIn(picture, QRect(0, 0, w, shots[0].first), IsRed));
+    }
+
+    // The readout blocks stand above the plots: each plot's frame line runs unbroken along its
+    // top, and none of a block's face shows inside a plot.
+    void readoutsClearOfPlots() {
+        const QImage picture = Picture();
+        const auto plots = PlotRows(picture);
+        QCOMPARE(plots.size(), std::size_t(2));
+        for (const auto& [top, bottom] : plots) {
+            int clear = top;
+            for (int y = top; y <= bottom; ++y)
+                if (CountInRow(picture, y, IsPlotYellow) > CountInRow(picture, clear, IsPlotYellow))
+                    clear = y;
+            const auto yellow =
+                Runs(picture.width(), [&](int x) { return IsPlotYellow(picture.pixel(x, clear)); });
+            const int left = yellow.front().first;
+            const int right = yellow.back().second;
+            QVERIFY(right - left > picture.width() / 2);
+
+            for (int x = left - 1; x <= right + 1; ++x)
+                QVERIFY2(IsDark(picture.pixel(x, top - 1)),
+                         qPrintable(QString("frame line at %1,%2").arg(x).arg(top - 1)));
+            QVERIFY(!AnyIn(picture, QRect(left, top, right - left + 1, bottom - top + 1),
+                           IsReadoutFace));
+        }
     }
 
     // The arrows under the first screenshot point at 12.996257, 12.996612 and 12.996948 MHz on

@@ -1,8 +1,10 @@
 // Draws the help window's measuring instructions and writes them as a PNG.
-// Runs during the build on the offscreen platform; the output depends only on this code and
-// the fonts handed to it, so every build yields the same picture.
+// Runs during the build on the offscreen platform. All text is drawn with the one font file the
+// program loads, never with a font of the build machine, so every build yields the same picture.
 //
-// Usage: helppicture <out.png> [font.ttf ...]; the first font's family draws all text.
+// Usage: helppicture <out.png> [font.ttf]; the font defaults to the program's Tahoma.
+
+#include "ui/startup.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -11,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
+#include <QRawFont>
 #include <QStringList>
 
 #include <algorithm>
@@ -45,14 +48,17 @@ constexpr double kScaleLow = -100.0;
 constexpr double kScaleHigh = 100.0;
 constexpr double kScaleStep = 20.0;
 
-QString g_family = QStringLiteral("Sans Serif");
+QString g_family;
 
+// Only the regular face is loaded: bold is emboldened from it, which reads better than Wine's
+// bold Tahoma. No glyph may come from another font, nor may the rendering follow the machine's
+// font settings.
 QFont MakeFont(int pixels, bool bold = false) {
     QFont font(g_family);
-    font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixels);
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferVerticalHinting);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::NoSubpixelAntialias));
     return font;
 }
 
@@ -100,13 +106,28 @@ struct TShotLayout {
     int markerTop = 0; // marker triangles, numbers below them
 };
 
-constexpr int kHeaderHeight = 68;
 constexpr int kBelowPlot = 50;
+constexpr int kReadoutTop = 5;
 
-TShotLayout LayoutShot(int height) {
+int ReadoutRowHeight() {
+    return QFontMetrics(MakeFont(11)).height() + 2;
+}
+
+// The readout block's height for a heading row and the given marker rows.
+int ReadoutHeight(std::size_t markers) {
+    return ReadoutRowHeight() * static_cast<int>(markers + 1) + 6;
+}
+
+// The plot starts below the readout block (its frame line included), with room for the scale
+// headings, which stand right of the block.
+int HeaderHeight(std::size_t mostMarkers) {
+    return std::max(68, kReadoutTop + ReadoutHeight(mostMarkers) + 10);
+}
+
+TShotLayout LayoutShot(int height, int header) {
     TShotLayout l;
     l.height = height;
-    l.plot = QRect(34, kHeaderHeight, kShotWidth - 34 - 88, height - kHeaderHeight - kBelowPlot);
+    l.plot = QRect(34, header, kShotWidth - 34 - 88, height - header - kBelowPlot);
     l.labelTop = l.plot.bottom() + 6;
     l.markerTop = l.plot.bottom() + 22;
     return l;
@@ -258,9 +279,9 @@ void DrawShot(QPainter& p, const TScreenshot& s, const TShotLayout& l) {
     int width = 0;
     for (int w : columnWidth)
         width += w;
-    const int rowHeight = small.height() + 2;
-    const QRect block(l.plot.right() - width - 10, 5, width + 10,
-                      rowHeight * static_cast<int>(s.readout.size() + 1) + 6);
+    const int rowHeight = ReadoutRowHeight();
+    const QRect block(l.plot.right() - width - 10, kReadoutTop, width + 10,
+                      ReadoutHeight(s.readout.size()));
     p.setPen(kShotBorder);
     p.setBrush(kReadoutColour);
     p.drawRect(block);
@@ -385,11 +406,11 @@ TScreenshot FirstShot() {
     s.markers = {{1, f1}, {2, f2}, {3, f3}};
     s.readout = {
         {QStringLiteral("1"), QStringLiteral("12.996257 MHz"), QStringLiteral("-45,0°"),
-         QStringLiteral("30,2 Ω"), QString()},
+         QStringLiteral("30,2 \u2126"), QString()},
         {QStringLiteral("2"), QStringLiteral("12.996612 MHz"), QStringLiteral("179,5°"),
-         QStringLiteral("31,2 Ω"), QStringLiteral("0,1 Ω")},
+         QStringLiteral("31,2 \u2126"), QStringLiteral("0,1 \u2126")},
         {QStringLiteral("3"), QStringLiteral("12.996948 MHz"), QStringLiteral("45,1°"),
-         QStringLiteral("32,6 Ω"), QStringLiteral("112,5 Ω")},
+         QStringLiteral("32,6 \u2126"), QStringLiteral("112,5 \u2126")},
     };
     return s;
 }
@@ -420,7 +441,7 @@ TScreenshot SecondShot() {
     s.markers = {{4, fa}};
     s.readout = {
         {QStringLiteral("4"), QStringLiteral("13.010974 MHz"), QStringLiteral("0,0°"),
-         QStringLiteral("123131,3 Ω"), QStringLiteral("-2288,3 Ω")},
+         QStringLiteral("123131,3 \u2126"), QStringLiteral("-2288,3 \u2126")},
     };
     return s;
 }
@@ -465,9 +486,14 @@ QImage DrawPicture() {
     const int fixed = top + text + 2 * captionBand + 5 * gap + bottom;
     const int shotHeight = (kPictureHeight - fixed) / 2;
 
+    // Both screenshots share one layout, whichever has the longer readout.
+    const TScreenshot first = FirstShot();
+    const TScreenshot second = SecondShot();
+    const int header = HeaderHeight(std::max(first.readout.size(), second.readout.size()));
+
     // A screenshot with its red captions below it; returns where the text goes on.
     const auto drawShotAt = [&](const TScreenshot& shot, int top) {
-        const TShotLayout layout = LayoutShot(shotHeight);
+        const TShotLayout layout = LayoutShot(shotHeight, header);
         p.save();
         p.translate(kMargin, top);
         DrawShot(p, shot, layout);
@@ -476,7 +502,7 @@ QImage DrawPicture() {
     };
 
     int y = DrawParagraph(p, top, intro) + gap;
-    y = drawShotAt(FirstShot(), y);
+    y = drawShotAt(first, y);
 
     y = DrawParagraph(p, y, readHeading) + 4;
     for (const auto& runs : bullets) {
@@ -489,24 +515,50 @@ QImage DrawPicture() {
         y += bulletPitch;
     }
     y = DrawParagraph(p, y + gap, sweep) + gap;
-    y = drawShotAt(SecondShot(), y);
+    y = drawShotAt(second, y);
 
     DrawParagraph(p, y, closing);
     return image;
+}
+
+// Loads the font file and checks that its family name reaches exactly this file: a font of the
+// same name installed on the machine would otherwise draw some or all of the text.
+bool UseFontFile(const QString& path) {
+    const int id = QFontDatabase::addApplicationFont(path);
+    if (id < 0)
+        return false;
+    g_family = QFontDatabase::applicationFontFamilies(id).value(0);
+    const QRawFont fromFile(path, 11);
+    const QRawFont drawnWith = QRawFont::fromFont(MakeFont(11));
+    if (!fromFile.isValid() || !drawnWith.isValid() ||
+        fromFile.fontTable("head") != drawnWith.fontTable("head") ||
+        fromFile.fontTable("name") != drawnWith.fontTable("name"))
+        return false;
+    // Every character the picture shows has its glyph there. (The readouts write the ohm sign
+    // U+2126: the font has no Greek capital omega.)
+    QString shown = QStringLiteral("°\u2126");
+    for (char c = ' '; c <= '~'; ++c)
+        shown += QLatin1Char(c);
+    const QFontMetrics metrics(MakeFont(11));
+    return std::all_of(shown.begin(), shown.end(), [&](QChar c) { return metrics.inFont(c); });
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fputs("usage: helppicture <out.png> [font.ttf ...]\n", stderr);
+    if (argc < 2 || argc > 3) {
+        std::fputs("usage: helppicture <out.png> [font.ttf]\n", stderr);
         return 2;
     }
-    for (int i = 2; i < argc; ++i) {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLocal8Bit(argv[i]));
-        if (id >= 0 && i == 2)
-            g_family = QFontDatabase::applicationFontFamilies(id).value(0, g_family);
+    const QString font = QString::fromLocal8Bit(argc > 2 ? argv[2] : quarvo::WineTahomaPath);
+    if (!UseFontFile(font)) {
+        std::fprintf(stderr,
+                     "helppicture: cannot draw with the Tahoma-compatible font %s, which the "
+                     "program uses as well; install the Debian package fonts-wine "
+                     "(tools/install-deps.sh does)\n",
+                     font.toLocal8Bit().constData());
+        return 1;
     }
     const QImage image = DrawPicture();
     if (!image.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
