@@ -92,8 +92,9 @@ TEST(ModelCurves, TheFittedCircuitWithItsResonancesIncluded) {
     bool seriesSeen = false, parallelSeen = false;
     for (std::size_t i = 0; i < curves.R.size(); ++i) {
         const double f = curves.R[i].x * 1e6;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(curves.R[i].x, curves.R[i - 1].x);
+        }
         const Complex z = CrystalImpedance(f, kRm, kLm, kCm, kC0);
         EXPECT_NEAR(curves.R[i].y, z.real(), 1e-9 * std::abs(z));
         EXPECT_NEAR(curves.X[i].y, z.imag(), 1e-9 * std::abs(z));
@@ -151,7 +152,8 @@ TEST(Scales, OhmSymmetricInEightStepsAndPhaseInStepsOf45) {
 
 TEST(Views, SeriesResonanceCentresTheBandOfPointsOneAndThree) {
     SweepAnalysis analysis;
-    analysis.Sweeps = {CrystalSweep(12.99e6, 13.02e6, 3001), CrystalSweep(12.996e6, 12.9972e6, 401)};
+    analysis.Sweeps = {CrystalSweep(12.99e6, 13.02e6, 3001),
+                       CrystalSweep(12.996e6, 12.9972e6, 401)};
     auto& points = analysis.Points.Points;
     points[0] = {true, 12.99625e6, 30, -50};
     points[1] = {true, 12.99660e6, 31, 0};
@@ -184,8 +186,8 @@ TEST(Views, PointsToDrawReachOneNeighbourBeyondEachEdge) {
         double from, to;
         std::size_t first, count;
     };
-    for (const Case& c : {Case{2.5, 4.5, 1, 4}, Case{0, 10, 0, 6}, Case{3, 4, 1, 4},
-                          Case{3.2, 3.4, 2, 2}}) {
+    for (const Case& c :
+         {Case{2.5, 4.5, 1, 4}, Case{0, 10, 0, 6}, Case{3, 4, 1, 4}, Case{3.2, 3.4, 2, 2}}) {
         const IndexSpan span = PointsToDraw(sweep, {c.from, c.to});
         EXPECT_EQ(span.First, c.first) << c.from;
         EXPECT_EQ(span.Count, c.count) << c.from;

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -48,9 +50,7 @@ struct Crystal {
         const Complex branch(Rm, w * Lm - 1 / (w * Cm));
         return 1.0 / (Complex(0, w * C0) + 1.0 / branch);
     }
-    double SeriesBranchResonance() const {
-        return 1 / (2 * std::numbers::pi * std::sqrt(Lm * Cm));
-    }
+    double SeriesBranchResonance() const { return 1 / (2 * std::numbers::pi * std::sqrt(Lm * Cm)); }
 };
 
 // The main window's default crystal, and one whose Rm is too large for points 1 and 3.
@@ -121,6 +121,14 @@ QString WriteSweep(const QString& path, const Crystal& c, double fromHz, double 
 
 QString BoxText(const TNumIO2* box) {
     return box->Text();
+}
+
+// Straight to the chart: the offscreen platform gives a moved pointer to whichever window it
+// takes for the top one, and the Sweep window lies over the main window.
+void MoveMouse(QWidget* chart, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), chart->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &move);
 }
 
 } // namespace
@@ -296,8 +304,8 @@ private slots:
     }
     void dropTwoSweeps() {
         QFETCH(bool, onBox);
-        const QString narrow = WriteSweep(Path("narrow.s1p"), kDefaultCrystal, 12.9960e6,
-                                          12.9972e6, 401);
+        const QString narrow =
+            WriteSweep(Path("narrow.s1p"), kDefaultCrystal, 12.9960e6, 12.9972e6, 401);
         const QString wide = WriteSweep(Path("wide.s1p"), kDefaultCrystal, 12.99e6, 13.02e6, 3001);
         QWidget* target = onBox ? static_cast<QWidget*>(m_window->niofLow->Box()) : m_window.get();
         Drop(target, {narrow, wide});
@@ -392,8 +400,9 @@ private slots:
             QCOMPARE(marks[3 * k].y, points[k].R);
             QCOMPARE(marks[3 * k + 1].y, points[k].X);
             QCOMPARE(marks[3 * k + 2].Axis, 1);
-            QVERIFY(std::abs(marks[3 * k + 2].y - (k == 0 ? -45 : k == 2 ? 45 : marks[3 * k + 2].y)) <
-                    1e-3);
+            QVERIFY(std::abs(marks[3 * k + 2].y - (k == 0   ? -45
+                                                   : k == 2 ? 45
+                                                            : marks[3 * k + 2].y)) < 1e-3);
         }
         // The series view holds points 1 to 3; point 4 lies beyond it.
         const TRChart* chart = sweep->rcSweep;
@@ -404,9 +413,10 @@ private slots:
 
         // The pointer on point 2's R: the readout shows the sweep point nearest it.
         const QPointF pixel = chart->ScaleToPixel(points[1].Frequency / 1e6, points[1].R);
-        QTest::mouseMove(sweep->rcSweep, QPoint(0, 0));
-        QTest::mouseMove(sweep->rcSweep, pixel.toPoint());
-        QTRY_VERIFY(!sweep->StatusPanelText(0).isEmpty());
+        MoveMouse(sweep->rcSweep, QPoint(0, 0));
+        QVERIFY(sweep->StatusPanelText(0).isEmpty()); // outside the plotting area
+        MoveMouse(sweep->rcSweep, pixel.toPoint());
+        QVERIFY(!sweep->StatusPanelText(0).isEmpty());
         const double readFrequency =
             sweep->StatusPanelText(0).remove(QStringLiteral(" MHz")).toDouble();
         QVERIFY2(std::abs(readFrequency - points[1].Frequency / 1e6) < 5e-5,
@@ -420,7 +430,7 @@ private slots:
         // Many moves leave one readout mark.
         const int items = chart->NumItems();
         for (int dx = 0; dx < 20; dx += 4)
-            QTest::mouseMove(sweep->rcSweep, pixel.toPoint() + QPoint(dx, 0));
+            MoveMouse(sweep->rcSweep, pixel.toPoint() + QPoint(dx, 0));
         QCOMPARE(chart->NumItems(), items);
 
         // The whole sweep reaches point 4.
