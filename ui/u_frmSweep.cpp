@@ -30,7 +30,7 @@ constexpr int kChartWidth = 600;
 constexpr int kChartHeight = 430;
 constexpr int kLegendHeight = 20;
 constexpr int kPanelLeft = kChartWidth + 8;
-constexpr int kPanelWidth = 320;
+constexpr int kPanelWidth = 360;
 constexpr int kStatusBarHeight = 19;
 constexpr QSize kClientSize(kPanelLeft + kPanelWidth + 8,
                             kChartHeight + kLegendHeight + kStatusBarHeight);
@@ -66,8 +66,10 @@ void DrawCurve(TRChart& chart, const std::vector<sweep::PlotPoint>& curve) {
     }
 }
 
+// The model thin and dashed over the measured curves drawn wide, so both show where they agree.
 void DrawCurves(TRChart& chart, const sweep::SweepCurves& curves, bool model) {
     chart.SetDataStyle(model ? Qt::DashLine : Qt::SolidLine);
+    chart.SetDataWidth(model ? 1 : 2);
     chart.SetDataAxis(0);
     chart.SetDataColor(model ? kModelColor : kRColor);
     DrawCurve(chart, curves.R);
@@ -78,6 +80,7 @@ void DrawCurves(TRChart& chart, const sweep::SweepCurves& curves, bool model) {
     DrawCurve(chart, curves.Phase);
     chart.SetDataAxis(0);
     chart.SetDataStyle(Qt::SolidLine);
+    chart.SetDataWidth(1);
 }
 
 QString LegendEntry(const QColor& color, const QString& line, const QString& text) {
@@ -109,6 +112,7 @@ TfrmSweep::TfrmSweep(QWidget* owner)
     rcSweep->setGeometry(0, 0, kChartWidth, kChartHeight);
     rcSweep->SetMargins({64, 24, 44, 40});
     rcSweep->SetPlotColor(kPlotColor);
+    rcSweep->SetGridPen(QPen(QColor(170, 170, 130), 1, Qt::DashLine));
     rcSweep->setAccessibleName(QStringLiteral("Sweep: R, X and phase against frequency"));
     lblLegend = new QLabel(this);
     lblLegend->setGeometry(8, kChartHeight, kChartWidth - 8, kLegendHeight);
@@ -156,9 +160,9 @@ TfrmSweep::TfrmSweep(QWidget* owner)
     tblFit->verticalHeader()->hide();
     tblFit->verticalHeader()->setDefaultSectionSize(19);
     tblFit->horizontalHeader()->setFixedHeight(20);
-    tblFit->setColumnWidth(0, 52);
-    tblFit->setColumnWidth(1, 90);
-    tblFit->setColumnWidth(2, 90);
+    tblFit->setColumnWidth(0, 60);
+    tblFit->setColumnWidth(1, 100);
+    tblFit->setColumnWidth(2, 100);
     tblFit->horizontalHeader()->setStretchLastSection(true);
     tblFit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tblFit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -172,7 +176,7 @@ TfrmSweep::TfrmSweep(QWidget* owner)
     lblFitError->hide();
 
     lblFitNote = new QLabel(this);
-    lblFitNote->setGeometry(kPanelLeft, tblFit->geometry().bottom() + 4, kPanelWidth, 56);
+    lblFitNote->setGeometry(kPanelLeft, tblFit->geometry().bottom() + 4, kPanelWidth, 60);
     lblFitNote->setWordWrap(true);
     lblFitNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     btnCopyTable = new QPushButton(QStringLiteral("Copy table"), this);
@@ -333,7 +337,10 @@ void TfrmSweep::ShowFitTable() {
     }
     std::string note =
         std::string(sweep::kCentreFrequencyNote) + "\nFit: " + sweep::ResidualText(fit) + ".";
-    if (!why.empty())
+    // The extraction's own message stands above the table already.
+    if (!m_analysis.Points.Ok())
+        note += "\nNo four-point results: not all four measuring points were found.";
+    else if (!why.empty())
         note += "\nNo four-point results: " + why;
     lblFitNote->setText(QString::fromStdString(note));
 }

@@ -148,6 +148,11 @@ void TRChart::SetPlotColor(const QColor& color) {
     update();
 }
 
+void TRChart::SetGridPen(const QPen& pen) {
+    m_gridPen = pen;
+    update();
+}
+
 void TRChart::ClearGraf() {
     m_items.clear();
     m_penX = 0;
@@ -161,6 +166,7 @@ void TRChart::AddItem(const TrcChartItem& item) {
     m_items.back().ClassNumber = m_classDefault;
     m_items.back().Axis = m_dataAxis;
     m_items.back().Style = m_dataStyle;
+    m_items.back().Width = m_dataWidth;
 }
 
 void TRChart::MoveTo(double x, double y) {
@@ -289,7 +295,10 @@ void TRChart::Paint(QPainter& painter, bool BlkWhite) const {
     const QRect area = PlotArea();
     painter.fillRect(area, BlkWhite ? QColor(Qt::white) : m_plotColor);
 
-    painter.setPen(BlkWhite ? QColor(Qt::black) : QColor(0, 255, 0));
+    QPen grid = m_gridPen;
+    if (BlkWhite)
+        grid.setColor(Qt::black);
+    painter.setPen(grid);
     for (double tick : Ticks(m_xScale)) {
         const int x = static_cast<int>(RoundPixel(ScaleToPixel(tick, m_yScale.Min).x()));
         painter.drawLine(x, area.top(), x, area.bottom());
@@ -381,8 +390,9 @@ const std::vector<TRChart::Polyline>& TRChart::Lines() const {
             joined = false;
             continue;
         }
-        if (!joined || m_lines.back().Color != item.Color || m_lines.back().Style != item.Style) {
-            m_lines.push_back({item.Color, item.Style, {from}});
+        if (!joined || m_lines.back().Color != item.Color || m_lines.back().Style != item.Style ||
+            m_lines.back().Width != item.Width) {
+            m_lines.push_back({item.Color, item.Style, item.Width, {from}});
         }
         m_lines.back().Points.push_back(to);
         joined = to == end;
@@ -400,6 +410,7 @@ void TRChart::PaintItems(QPainter& painter, bool BlkWhite) const {
     for (const Polyline& line : Lines()) {
         pen.setColor(BlkWhite ? QColor(Qt::black) : QColor(line.Color));
         pen.setStyle(line.Style);
+        pen.setWidth(line.Width);
         painter.setPen(pen);
         painter.drawPolyline(line.Points.data(), static_cast<int>(line.Points.size()));
     }

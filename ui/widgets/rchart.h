@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QMargins>
+#include <QPen>
 #include <QPointF>
 #include <QRect>
 #include <QString>
@@ -39,6 +40,7 @@ struct TrcChartItem {
     int ClassNumber = 0;                // the chart's ClassDefault when the item was added
     int Axis = 0;                       // the Y scale of its point: 0 left, 1 right
     Qt::PenStyle Style = Qt::SolidLine; // lines only
+    int Width = 1;                      // lines only, in pixels
     QString Text = {};                  // texts only: drawn centred below the point
 };
 
@@ -79,6 +81,8 @@ public:
     void SetMargins(const QMargins& margins);
     // Background of the plotting area; white by default.
     void SetPlotColor(const QColor& color);
+    // The grid lines; solid lime by default.
+    void SetGridPen(const QPen& pen);
 
     // Colour of the items added from now on.
     QColor DataColor() const { return m_dataColor; }
@@ -89,6 +93,7 @@ public:
     int DataAxis() const { return m_dataAxis; }
     void SetDataAxis(int axis) { m_dataAxis = axis; }
     void SetDataStyle(Qt::PenStyle style) { m_dataStyle = style; }
+    void SetDataWidth(int width) { m_dataWidth = width; }
 
     void ClearGraf();
     void MoveTo(double x, double y);
@@ -142,6 +147,7 @@ private:
     struct Polyline {
         QRgb Color;
         Qt::PenStyle Style;
+        int Width;
         std::vector<QPointF> Points;
     };
 
@@ -157,10 +163,12 @@ private:
     bool m_hasY2Scale = false;
     QMargins m_margins{kMarginLeft, kMarginTop, kMarginRight, kMarginBottom};
     QColor m_plotColor = Qt::white;
+    QPen m_gridPen{QColor(0, 255, 0)};
     QColor m_dataColor = Qt::black;
     int m_classDefault = 0;
     int m_dataAxis = 0;
     Qt::PenStyle m_dataStyle = Qt::SolidLine;
+    int m_dataWidth = 1;
     std::vector<TrcChartItem> m_items;
     double m_penX = 0;
     double m_penY = 0;
