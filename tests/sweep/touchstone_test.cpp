@@ -285,10 +285,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"# MHz S RI\n", 3,
                   "1: a file of 3 ports; only one- and two-port files can be "
                   "read"},
-        ErrorCase{"# GHz S MA\n0.9 0.5 180\n! Port Impedance0  29.25 0\n", 1,
-                  "3: the data is against the port impedances of this comment (29.25 0), not "
-                  "the option line's reference resistance; export it renormalised to one real "
-                  "reference, such as 50 ohm"},
+        ErrorCase{
+            "# GHz S MA\n0.9 0.5 180\n! Port Impedance0  29.25 0\n", 1,
+            "3: the S-parameters are against the port impedance this comment gives (real 29.25, "
+            "imaginary 0 ohm), not against the option line's reference resistance: export "
+            "them renormalised to one real reference, such as 50 ohm"},
         ErrorCase{"# MHz S RI\n[Number of Ports] 1\n", 1,
                   "2: the keyword \"[Number of Ports]\" belongs to version 2.0 files, which "
                   "begin with [Version] 2.0"},
@@ -376,6 +377,13 @@ TEST(ReadTouchstone, AFileThatCantBeOpenedIsNamed) {
     } catch (const ReadError& error) {
         EXPECT_EQ(std::string(error.what()).rfind(path + ": can't be opened: ", 0), 0u)
             << error.what();
+    }
+    // A folder opens as a stream on some systems; it must not be taken for a file.
+    try {
+        ReadTouchstone(folder.Path().string());
+        ADD_FAILURE() << "read without an error";
+    } catch (const ReadError& error) {
+        EXPECT_EQ(error.what(), folder.Path().string() + ": is a folder, not a sweep file");
     }
 }
 
