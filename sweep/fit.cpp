@@ -1,12 +1,12 @@
 #include "sweep/fit.h"
 
 #include <Eigen/Dense>
-#include <unsupported/Eigen/LevenbergMarquardt>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace quarvo::sweep {
@@ -32,6 +32,13 @@ std::string MHzText(double hertz) {
     return std::string(buffer.data(), end) + " MHz";
 }
 
+// 1 / z without the library's general complex division, which guards against overflow the
+// values here never come near and costs more than the rest of a point's arithmetic.
+Complex Reciprocal(Complex z) {
+    const double inverseNorm = 1 / (z.real() * z.real() + z.imag() * z.imag());
+    return {z.real() * inverseNorm, -z.imag() * inverseNorm};
+}
+
 // One measured point, with its sweep's fixture and reference.
 struct FitPoint {
     double frequency = 0;
@@ -40,27 +47,20 @@ struct FitPoint {
     double referenceOhm = 50;
 };
 
-// S of the crystal's admittance y in a point's fixture, and dS/dy. Written in y so that the
-// parallel resonance, where Z grows without bound, stays finite:
+// S of the crystal's admittance y in a point's fixture. Written in y so that the parallel
+// resonance, where Z grows without bound, stays finite:
 //   reflection  S = (1 - R0 y) / (1 + R0 y)
 //   series      S = 2 R0 y / (1 + 2 R0 y)
-struct SAndSlope {
-    Complex s, slope;
-};
-
-SAndSlope SFromAdmittance(Complex y, const FitPoint& point) {
-    if (point.series) {
-        const Complex d = 1.0 + 2.0 * point.referenceOhm * y;
-        return {2.0 * point.referenceOhm * y / d, 2.0 * point.referenceOhm / (d * d)};
-    }
-    const Complex d = 1.0 + point.referenceOhm * y;
-    return {(1.0 - point.referenceOhm * y) / d, -2.0 * point.referenceOhm / (d * d)};
+Complex SFromAdmittance(Complex y, const FitPoint& point) {
+    if (point.series)
+        return 2.0 * point.referenceOhm * y * Reciprocal(1.0 + 2.0 * point.referenceOhm * y);
+    return (1.0 - point.referenceOhm * y) * Reciprocal(1.0 + point.referenceOhm * y);
 }
 
 Complex AdmittanceFromS(const FitPoint& point) {
     if (point.series)
-        return point.s / (2.0 * point.referenceOhm * (1.0 - point.s));
-    return (1.0 - point.s) / (point.referenceOhm * (1.0 + point.s));
+        return point.s * Reciprocal(2.0 * point.referenceOhm * (1.0 - point.s));
+    return (1.0 - point.s) * Reciprocal(point.referenceOhm * (1.0 + point.s));
 }
 
 // The circuit in the quantities the solver moves; Cm = 1 / (ws^2 Lm) follows. fs, Lm and Rm act
@@ -77,67 +77,120 @@ double MotionalReactance(double frequency, double fs, double Lm) {
 }
 
 Complex MotionalAdmittance(double frequency, const Circuit& c) {
-    return 1.0 / Complex(c.Rm, MotionalReactance(frequency, c.fs, c.Lm));
+    return Reciprocal(Complex(c.Rm, MotionalReactance(frequency, c.fs, c.Lm)));
 }
 
 Complex ShuntAdmittance(double frequency, const Circuit& c) {
     return kJ * (kTwoPi * frequency * c.C0);
 }
 
-// The residuals S model - S measured, real and imaginary part of every point, and their
-// Jacobian, for Eigen's Levenberg-Marquardt solver. The unknowns are scaled to be 1 at the
-// starting estimate, so that the solver's relative step tolerance means the same for each:
-// x0 = fs / fs', x1 = 1 + ln(Rm / Rm'), x2 = 1 + ln(Lm / Lm'), x3 = 1 + ln(C0 / C0'). The
-// logarithms keep Rm, Lm and C0 positive.
-class SResidual : public Eigen::DenseFunctor<double> {
-public:
-    SResidual(const std::vector<FitPoint>& points, const Circuit& start)
-        : DenseFunctor(4, 2 * static_cast<int>(points.size())), m_points(points), m_start(start) {}
+// The unknowns of the solver are scaled to be 1 at the starting estimate (primed), so that one
+// relative step tolerance means the same for each: x0 = fs / fs', x1 = 1 + ln(Rm / Rm'),
+// x2 = 1 + ln(Lm / Lm'), x3 = 1 + ln(C0 / C0'). The logarithms keep Rm, Lm and C0 positive.
+using Unknowns = Eigen::Vector4d;
 
-    Circuit At(const InputType& x) const {
-        return {m_start.fs * x[0], m_start.Rm * std::exp(x[1] - 1), m_start.Lm * std::exp(x[2] - 1),
-                m_start.C0 * std::exp(x[3] - 1)};
+Circuit CircuitAt(const Circuit& start, const Unknowns& x) {
+    return {start.fs * x[0], start.Rm * std::exp(x[1] - 1), start.Lm * std::exp(x[2] - 1),
+            start.C0 * std::exp(x[3] - 1)};
+}
+
+// The residual S model - S measured of one point, and optionally its derivatives by the unknowns.
+Complex PointResidual(const FitPoint& p, const Circuit& c, double fsScale,
+                      std::array<Complex, 4>* derivatives) {
+    const double X = MotionalReactance(p.frequency, c.fs, c.Lm);
+    const Complex ym = Reciprocal(Complex(c.Rm, X));
+    const Complex yc0 = ShuntAdmittance(p.frequency, c);
+    const double r0 = p.series ? 2 * p.referenceOhm : p.referenceOhm;
+    const Complex d = Reciprocal(1.0 + r0 * (ym + yc0));
+    // Reflection: S = (1 - R0 y) / (1 + R0 y) = 2 d - 1; series: S = 2 R0 y / (1 + 2 R0 y) = 1 - d.
+    const Complex s = p.series ? 1.0 - d : 2.0 * d - 1.0; // SFromAdmittance, shortened
+    if (derivatives != nullptr) {
+        const Complex slope = (p.series ? r0 : -2 * r0) * d * d; // dS/dy
+        const Complex byZm = -slope * ym * ym;                   // dS/dZm
+        (*derivatives)[0] = byZm * kJ * (-2 * kTwoPi * c.Lm * c.fs / p.frequency) * fsScale;
+        (*derivatives)[1] = byZm * c.Rm;
+        (*derivatives)[2] = byZm * kJ * X; // Lm dX/dLm = X
+        (*derivatives)[3] = slope * yc0;
     }
+    return s - p.s;
+}
 
-    int operator()(const InputType& x, ValueType& residual) const {
-        const Circuit c = At(x);
-        for (std::size_t i = 0; i < m_points.size(); ++i) {
-            const FitPoint& p = m_points[i];
-            const Complex y = MotionalAdmittance(p.frequency, c) + ShuntAdmittance(p.frequency, c);
-            const Complex r = SFromAdmittance(y, p).s - p.s;
-            residual[2 * i] = r.real();
-            residual[2 * i + 1] = r.imag();
-        }
-        return 0;
-    }
+double Cost(const std::vector<FitPoint>& points, const Circuit& start, const Unknowns& x) {
+    const Circuit c = CircuitAt(start, x);
+    double sum = 0;
+    for (const FitPoint& p : points)
+        sum += std::norm(PointResidual(p, c, start.fs, nullptr));
+    return sum;
+}
 
-    int df(const InputType& x, JacobianType& jacobian) const {
-        const Circuit c = At(x);
-        for (std::size_t i = 0; i < m_points.size(); ++i) {
-            const FitPoint& p = m_points[i];
-            const double X = MotionalReactance(p.frequency, c.fs, c.Lm);
-            const Complex ym = 1.0 / Complex(c.Rm, X);
-            const Complex yc0 = ShuntAdmittance(p.frequency, c);
-            const Complex slope = SFromAdmittance(ym + yc0, p).slope;
-            const Complex byZm = -slope * ym * ym; // dS/dZm
-            const std::array<Complex, 4> d{
-                byZm * kJ * (-2 * kTwoPi * c.Lm * c.fs / p.frequency) * m_start.fs, // dX/dfs
-                byZm * c.Rm,
-                byZm * kJ * X, // Lm dX/dLm = X
-                slope * yc0,
-            };
+struct Refinement {
+    Circuit circuit;
+    double cost = 0;
+    bool converged = false;
+    int iterations = 0;
+};
+
+// Levenberg-Marquardt on the sum of |S model - S measured|^2, with Marquardt's scaling by the
+// diagonal of J^T J. With four unknowns the step is solved on the 4 x 4 normal equations,
+// accumulated in one pass over the points: Eigen's LevenbergMarquardt module copies the whole
+// 8,000 x 4 Jacobian of a 4,001-point sweep several times per step, and with it such a fit took
+// 7 ms of the 5 it may. The unknowns are nearly independent (place, width, height of the resonance
+// and the offset of C0), so squaring the condition number costs nothing that the next step does not
+// recover; the minimum itself is where the gradient, summed exactly, vanishes.
+Refinement Refine(const std::vector<FitPoint>& points, const Circuit& start) {
+    constexpr int kMaxIterations = 100;
+    constexpr double kStepTolerance = 1e-11; // on the scaled unknowns, all near 1
+    Unknowns x = Unknowns::Ones();
+    double cost = Cost(points, start, x);
+    double lambda = 1e-3;
+    Refinement result;
+    for (; result.iterations < kMaxIterations; ++result.iterations) {
+        Eigen::Matrix4d jtj = Eigen::Matrix4d::Zero();
+        Eigen::Vector4d jtr = Eigen::Vector4d::Zero();
+        const Circuit c = CircuitAt(start, x);
+        std::array<Complex, 4> d;
+        for (const FitPoint& p : points) {
+            const Complex r = PointResidual(p, c, start.fs, &d);
             for (int k = 0; k < 4; ++k) {
-                jacobian(2 * i, k) = d[k].real();
-                jacobian(2 * i + 1, k) = d[k].imag();
+                jtr[k] += d[k].real() * r.real() + d[k].imag() * r.imag();
+                for (int l = 0; l <= k; ++l)
+                    jtj(k, l) += d[k].real() * d[l].real() + d[k].imag() * d[l].imag();
             }
         }
-        return 0;
+        jtj = jtj.selfadjointView<Eigen::Lower>();
+        for (;;) {
+            Eigen::Matrix4d damped = jtj;
+            damped.diagonal() *= 1 + lambda;
+            const Unknowns step = damped.ldlt().solve(-jtr);
+            const Unknowns next = x + step;
+            const double nextCost = step.allFinite() ? Cost(points, start, next) : cost * 2;
+            if (nextCost <= cost) {
+                const bool small = step.cwiseAbs().maxCoeff() <= kStepTolerance;
+                x = next;
+                cost = nextCost;
+                lambda = std::max(lambda / 10, 1e-12);
+                if (small) {
+                    result.converged = true;
+                    result.circuit = CircuitAt(start, x);
+                    result.cost = cost;
+                    return result;
+                }
+                break;
+            }
+            lambda *= 10;
+            // Not even a short step downhill lowers the cost: a minimum to rounding.
+            if (lambda > 1e10 || !std::isfinite(nextCost)) {
+                result.converged = lambda > 1e10;
+                result.circuit = CircuitAt(start, x);
+                result.cost = cost;
+                return result;
+            }
+        }
     }
-
-private:
-    const std::vector<FitPoint>& m_points;
-    Circuit m_start;
-};
+    result.circuit = CircuitAt(start, x);
+    result.cost = cost;
+    return result;
+}
 
 std::string CheckSweep(const Sweep& sweep) {
     const std::string name = sweep.Name.empty() ? "the sweep" : sweep.Name;
@@ -169,18 +222,37 @@ std::string CheckSweep(const Sweep& sweep) {
 // is then Rayleigh distributed with median sigma sqrt(ln 2); the median ignores the few points
 // where the resonance bends S sharply.
 double SweepNoise(const Sweep& sweep) {
-    std::vector<double> d;
+    std::vector<double> d; // squared magnitudes: the median is the same
     d.reserve(sweep.Frequency.size());
     for (std::size_t i = 1; i + 1 < sweep.Frequency.size(); ++i) {
         const double h1 = sweep.Frequency[i] - sweep.Frequency[i - 1];
         const double h2 = sweep.Frequency[i + 1] - sweep.Frequency[i];
-        const double norm = std::sqrt(h1 * h1 + h2 * h2 + (h1 + h2) * (h1 + h2));
-        d.push_back(std::abs(h2 * sweep.S[i - 1] - (h1 + h2) * sweep.S[i] + h1 * sweep.S[i + 1]) /
+        const double norm = h1 * h1 + h2 * h2 + (h1 + h2) * (h1 + h2);
+        d.push_back(std::norm(h2 * sweep.S[i - 1] - (h1 + h2) * sweep.S[i] + h1 * sweep.S[i + 1]) /
                     norm);
     }
     auto middle = d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2);
     std::nth_element(d.begin(), middle, d.end());
-    return *middle / std::sqrt(std::numbers::ln2);
+    return std::sqrt(*middle / std::numbers::ln2);
+}
+
+// The largest change of S that the circuit's motional branch makes at any point: how far its
+// resonance stands out of the noise.
+double StrongestResonance(const std::vector<FitPoint>& points, const Circuit& c) {
+    double strongest = 0; // squared, until the end
+    for (const FitPoint& p : points) {
+        const Complex shunt = ShuntAdmittance(p.frequency, c);
+        strongest = std::max(
+            strongest, std::norm(SFromAdmittance(shunt + MotionalAdmittance(p.frequency, c), p) -
+                                 SFromAdmittance(shunt, p)));
+    }
+    return std::sqrt(strongest);
+}
+
+std::string NoResonanceAboveNoise(double strongest, double noise) {
+    return "no resonance in the sweep: the strongest one found changes S by at most " +
+           Text(strongest, 3) + ", less than " + Text(kResonanceSignificance, 3) +
+           " times the sweep's noise of " + Text(noise, 3);
 }
 
 struct StartEstimate {
@@ -199,15 +271,16 @@ struct StartEstimate {
 StartEstimate EstimateStart(const std::vector<FitPoint>& sorted) {
     const std::size_t n = sorted.size();
     std::vector<Complex> y(n);
+    std::vector<double> g(n); // -inf where S sits at the pole of the conversion
     std::size_t peak = 0;
     for (std::size_t i = 0; i < n; ++i) {
         y[i] = AdmittanceFromS(sorted[i]);
-        if (!std::isfinite(y[i].real()) || !std::isfinite(y[i].imag()))
-            y[i] = Complex(-1, 0); // S at the pole of the conversion: no information
-        if (y[i].real() > y[peak].real())
+        const bool finite = std::isfinite(y[i].real()) && std::isfinite(y[i].imag());
+        g[i] = finite ? y[i].real() : -std::numeric_limits<double>::infinity();
+        if (g[i] > g[peak])
             peak = i;
     }
-    const double peakG = y[peak].real();
+    const double peakG = g[peak];
     if (!(peakG > 0))
         return {{}, "no resonance in the sweep: the crystal's conductance shows no peak"};
     if (peak == 0 || peak + 1 == n)
@@ -216,9 +289,9 @@ StartEstimate EstimateStart(const std::vector<FitPoint>& sorted) {
                     MHzText(sorted[peak].frequency) + "; the sweep must hold the series resonance"};
 
     std::size_t first = peak, last = peak;
-    while (first > 0 && y[first - 1].real() > peakG / 2)
+    while (first > 0 && g[first - 1] > peakG / 2)
         --first;
-    while (last + 1 < n && y[last + 1].real() > peakG / 2)
+    while (last + 1 < n && g[last + 1] > peakG / 2)
         ++last;
     if (last - first < 2) {
         first = peak - 1;
@@ -234,7 +307,7 @@ StartEstimate EstimateStart(const std::vector<FitPoint>& sorted) {
         const std::size_t i = first + static_cast<std::size_t>(k);
         const double t = (sorted[i].frequency - fPeak) / width;
         a.row(k) << 1, t, t * t;
-        b[k] = 1 / y[i].real();
+        b[k] = 1 / g[i];
     }
     const Eigen::Vector3d c = a.householderQr().solve(b);
     Circuit start;
@@ -254,7 +327,7 @@ StartEstimate EstimateStart(const std::vector<FitPoint>& sorted) {
     std::vector<double> c0;
     for (std::size_t i = 0; i < n; ++i) {
         const double X = MotionalReactance(sorted[i].frequency, start.fs, start.Lm);
-        if (std::abs(X) >= 3 * start.Rm && y[i].real() != -1)
+        if (std::abs(X) >= 3 * start.Rm && std::isfinite(g[i]))
             c0.push_back((y[i].imag() + X / (start.Rm * start.Rm + X * X)) /
                          (kTwoPi * sorted[i].frequency));
     }
@@ -289,6 +362,10 @@ CircuitFit FitCrystal(const std::vector<Sweep>& sweeps) {
         return fit;
     }
     std::vector<FitPoint> points;
+    std::size_t total = 0;
+    for (const Sweep& sweep : sweeps)
+        total += sweep.Frequency.size();
+    points.reserve(total);
     double noisePower = 0;
     for (const Sweep& sweep : sweeps) {
         fit.Error = CheckSweep(sweep);
@@ -302,58 +379,50 @@ CircuitFit FitCrystal(const std::vector<Sweep>& sweeps) {
     }
     fit.Noise = std::sqrt(noisePower / static_cast<double>(points.size()));
 
-    std::stable_sort(points.begin(), points.end(), [](const FitPoint& a, const FitPoint& b) {
-        return a.frequency < b.frequency;
-    });
+    if (sweeps.size() > 1)
+        std::stable_sort(points.begin(), points.end(), [](const FitPoint& a, const FitPoint& b) {
+            return a.frequency < b.frequency;
+        });
     const StartEstimate start = EstimateStart(points);
     if (!start.Error.empty()) {
         fit.Error = start.Error;
         return fit;
     }
 
-    SResidual residual(points, start.circuit);
-    Eigen::LevenbergMarquardt<SResidual> solver(residual);
-    solver.setXtol(1e-12);
-    solver.setFtol(1e-14);
-    solver.setMaxfev(200);
-    Eigen::VectorXd x = Eigen::VectorXd::Ones(4);
-    solver.minimize(x);
-    fit.Iterations = static_cast<int>(solver.iterations());
-    const Circuit c = residual.At(x);
+    // Noise shaped by chance into a peak is no resonance, and the solver would wander on it.
+    const double noise = std::max(fit.Noise, kNoiseFloor);
+    const double startStrength = StrongestResonance(points, start.circuit);
+    if (!(startStrength >= kResonanceSignificance * noise)) {
+        fit.Error = NoResonanceAboveNoise(startStrength, noise);
+        return fit;
+    }
 
-    Eigen::VectorXd r(residual.values());
-    residual(x, r);
-    fit.Residual = r.norm() / std::sqrt(static_cast<double>(points.size()));
-    if (solver.info() != Eigen::Success || !std::isfinite(fit.Residual) || !std::isfinite(c.fs) ||
-        !std::isfinite(c.Rm) || !std::isfinite(c.Lm) || !std::isfinite(c.C0) || !(c.Rm > 0) ||
-        !(c.Lm > 0) || !(c.C0 > 0)) {
+    const Refinement refined = Refine(points, start.circuit);
+    const Circuit& c = refined.circuit;
+    fit.Iterations = refined.iterations;
+    fit.Residual = std::sqrt(refined.cost / static_cast<double>(points.size()));
+    if (!refined.converged || !std::isfinite(fit.Residual) || !std::isfinite(c.fs) ||
+        !std::isfinite(c.Rm) || !std::isfinite(c.Lm) || !std::isfinite(c.C0)) {
         fit.Error = "the fit did not converge";
         return fit;
     }
 
     const double bandwidth = c.Rm / (kTwoPi * c.Lm);
-    const double noise = std::max(fit.Noise, kNoiseFloor);
     int bandPoints = 0;
-    double strongest = 0; // the largest change of S the motional branch makes
-    for (const FitPoint& p : points) {
+    for (const FitPoint& p : points)
         if (std::abs(p.frequency - c.fs) <= bandwidth / 2)
             ++bandPoints;
-        const Complex shunt = ShuntAdmittance(p.frequency, c);
-        strongest = std::max(
-            strongest, std::abs(SFromAdmittance(shunt + MotionalAdmittance(p.frequency, c), p).s -
-                                SFromAdmittance(shunt, p).s));
-    }
+    const double strongest = StrongestResonance(points, c);
     if (c.fs < points.front().frequency || c.fs > points.back().frequency)
         fit.Error = "no resonance in the sweep: the fitted series resonance, " + MHzText(c.fs) +
                     ", lies outside the swept range";
     else if (strongest < kResonanceSignificance * noise)
-        fit.Error = "no resonance in the sweep: the fitted one changes S by at most " +
-                    Text(strongest, 3) + ", less than " + Text(kResonanceSignificance, 3) +
-                    " times the sweep's noise of " + Text(noise, 3);
+        fit.Error = NoResonanceAboveNoise(strongest, noise);
     else if (bandPoints < kMinimumBandPoints)
         fit.Error = "the sweep is too coarse for a fit: " + std::to_string(bandPoints) +
-                    " of its points lie within the resonance's bandwidth of " + Text(bandwidth) +
-                    " Hz (at least " + std::to_string(kMinimumBandPoints) + ")";
+                    " of its points within the resonance's bandwidth of " + Text(bandwidth) +
+                    " Hz, at least " + std::to_string(kMinimumBandPoints) +
+                    " needed: add points or narrow the sweep";
     else if (fit.Residual > kResidualLimit * noise)
         fit.Error = "the sweep is not one crystal resonance: the fitted circuit leaves an rms "
                     "residual in S of " +
