@@ -298,16 +298,21 @@ private slots:
 
     // Two sweeps of one crystal, narrow and wide, dropped on the window or on one of its boxes.
     void dropTwoSweeps_data() {
-        QTest::addColumn<bool>("onBox");
-        QTest::newRow("on the window") << false;
-        QTest::newRow("on a measuring-point box") << true;
+        QTest::addColumn<QString>("on");
+        QTest::newRow("on the window") << QString();
+        QTest::newRow("on a measuring-point box") << QStringLiteral("box");
+        QTest::newRow("on the stored samples") << QStringLiteral("memo");
     }
     void dropTwoSweeps() {
-        QFETCH(bool, onBox);
+        QFETCH(QString, on);
         const QString narrow =
             WriteSweep(Path("narrow.s1p"), kDefaultCrystal, 12.9960e6, 12.9972e6, 401);
         const QString wide = WriteSweep(Path("wide.s1p"), kDefaultCrystal, 12.99e6, 13.02e6, 3001);
-        QWidget* target = onBox ? static_cast<QWidget*>(m_window->niofLow->Box()) : m_window.get();
+        QWidget* target = m_window.get();
+        if (on == QStringLiteral("box"))
+            target = m_window->niofLow->Box();
+        else if (on == QStringLiteral("memo"))
+            target = m_window->memQuarvo->viewport();
         Drop(target, {narrow, wide});
         CheckBoxesHold(ExactPointsOf(kDefaultCrystal), 5.0);
         CheckNothingCalculated();
