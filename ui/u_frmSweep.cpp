@@ -39,7 +39,7 @@ constexpr QSize kClientSize(kPanelLeft + kPanelWidth + 8,
 const QColor kRColor(0, 150, 0);
 const QColor kXColor(200, 0, 200);
 const QColor kPhaseColor(150, 80, 0);
-const QColor kModelColor(40, 40, 40);
+const QColor kModelColor(90, 90, 90);
 const QColor kPlotColor(255, 255, 192);
 const QColor kReadoutColor(0, 0, 255);
 
@@ -66,10 +66,10 @@ void DrawCurve(TRChart& chart, const std::vector<sweep::PlotPoint>& curve) {
     }
 }
 
-// The model thin and dashed over the measured curves drawn wide, so both show where they agree.
+// The model dotted over the measured curves, so both show where they agree. One pixel wide:
+// a wider pen paints some fifteen times slower, and every readout repaints.
 void DrawCurves(TRChart& chart, const sweep::SweepCurves& curves, bool model) {
-    chart.SetDataStyle(model ? Qt::DashLine : Qt::SolidLine);
-    chart.SetDataWidth(model ? 1 : 2);
+    chart.SetDataStyle(model ? Qt::DotLine : Qt::SolidLine);
     chart.SetDataAxis(0);
     chart.SetDataColor(model ? kModelColor : kRColor);
     DrawCurve(chart, curves.R);
@@ -80,7 +80,6 @@ void DrawCurves(TRChart& chart, const sweep::SweepCurves& curves, bool model) {
     DrawCurve(chart, curves.Phase);
     chart.SetDataAxis(0);
     chart.SetDataStyle(Qt::SolidLine);
-    chart.SetDataWidth(1);
 }
 
 QString LegendEntry(const QColor& color, const QString& line, const QString& text) {
@@ -122,7 +121,8 @@ TfrmSweep::TfrmSweep(QWidget* owner)
         LegendEntry(kXColor, solid, QStringLiteral("X")) + QStringLiteral("&nbsp;&nbsp;&nbsp;") +
         LegendEntry(kPhaseColor, solid, QStringLiteral("phase of \u0393")) +
         QStringLiteral("&nbsp;&nbsp;&nbsp;") +
-        LegendEntry(kModelColor, QStringLiteral("- - -"), QStringLiteral("fitted circuit")) +
+        LegendEntry(kModelColor, QStringLiteral("\u00b7\u00b7\u00b7\u00b7"),
+                    QStringLiteral("fitted circuit")) +
         QStringLiteral("&nbsp;&nbsp;&nbsp;(1) to (4) measuring points"));
 
     lblFiles = new QLabel(QStringLiteral("No sweep file loaded."), this);

@@ -240,17 +240,17 @@ private slots:
         QVERIFY(IsRed(picture.pixel(150, 200)));
     }
 
-    void textsWidthsAndMargins() {
+    void textsStylesAndMargins() {
         m_chart->SetMargins({60, 24, 44, 40});
         QCOMPARE(m_chart->PlotArea(), QRect(QPoint(60, 24), QPoint(kWidth - 44, kHeight - 40)));
         m_chart->SetMargins({50, 20, 20, 40});
         m_chart->TextAt(X(150), Y(60), QStringLiteral("(1)"));
         QCOMPARE(m_chart->GetItemParams(0).Kind, tkTextAt);
         QCOMPARE(m_chart->GetItemParams(0).Text, QStringLiteral("(1)"));
-        m_chart->SetDataWidth(3);
+        m_chart->SetDataStyle(Qt::DotLine);
         m_chart->MoveTo(X(60), Y(150));
         m_chart->DrawTo(X(260), Y(150));
-        QCOMPARE(m_chart->GetItemParams(2).Width, 3);
+        QCOMPARE(m_chart->GetItemParams(2).Style, Qt::DotLine);
         const QImage picture = m_chart->Picture(false);
         // The text hangs below its point, centred on it.
         bool textSeen = false;
@@ -259,9 +259,11 @@ private slots:
                 textSeen = textSeen || IsRed(picture.pixel(x, y));
         QVERIFY(textSeen);
         QVERIFY(!IsRed(picture.pixel(150, 58)));
-        for (int y : {149, 150, 151})
-            QVERIFY2(IsRed(picture.pixel(150, y)), qPrintable(QString::number(y)));
-        QVERIFY(!IsRed(picture.pixel(150, 147)) && !IsRed(picture.pixel(150, 153)));
+        // Dotted: a third to a half of the line's pixels, as the paint engine spaces the dots.
+        int red = 0;
+        for (int x = 100; x < 200; ++x)
+            red += IsRed(picture.pixel(x, 150)) ? 1 : 0;
+        QVERIFY2(red >= 25 && red <= 60, qPrintable(QString::number(red)));
     }
 };
 

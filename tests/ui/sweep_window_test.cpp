@@ -517,7 +517,7 @@ private slots:
         QVERIFY(sweep->lblFitNote->text().contains(QStringLiteral("centre frequency")));
         // The fitted model is drawn over the measured curves.
         QVERIFY(!Items(10, tkLineTo).empty());
-        QCOMPARE(Items(10, tkLineTo).front().Style, Qt::DashLine);
+        QCOMPARE(Items(10, tkLineTo).front().Style, Qt::DotLine);
     }
 
     void failedFitShowsItsMessageInTheTablesPlace() {

@@ -166,7 +166,6 @@ void TRChart::AddItem(const TrcChartItem& item) {
     m_items.back().ClassNumber = m_classDefault;
     m_items.back().Axis = m_dataAxis;
     m_items.back().Style = m_dataStyle;
-    m_items.back().Width = m_dataWidth;
 }
 
 void TRChart::MoveTo(double x, double y) {
@@ -390,9 +389,8 @@ const std::vector<TRChart::Polyline>& TRChart::Lines() const {
             joined = false;
             continue;
         }
-        if (!joined || m_lines.back().Color != item.Color || m_lines.back().Style != item.Style ||
-            m_lines.back().Width != item.Width) {
-            m_lines.push_back({item.Color, item.Style, item.Width, {from}});
+        if (!joined || m_lines.back().Color != item.Color || m_lines.back().Style != item.Style) {
+            m_lines.push_back({item.Color, item.Style, {from}});
         }
         m_lines.back().Points.push_back(to);
         joined = to == end;
@@ -410,7 +408,6 @@ void TRChart::PaintItems(QPainter& painter, bool BlkWhite) const {
     for (const Polyline& line : Lines()) {
         pen.setColor(BlkWhite ? QColor(Qt::black) : QColor(line.Color));
         pen.setStyle(line.Style);
-        pen.setWidth(line.Width);
         painter.setPen(pen);
         painter.drawPolyline(line.Points.data(), static_cast<int>(line.Points.size()));
     }

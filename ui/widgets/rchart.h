@@ -40,7 +40,6 @@ struct TrcChartItem {
     int ClassNumber = 0;                // the chart's ClassDefault when the item was added
     int Axis = 0;                       // the Y scale of its point: 0 left, 1 right
     Qt::PenStyle Style = Qt::SolidLine; // lines only
-    int Width = 1;                      // lines only, in pixels
     QString Text = {};                  // texts only: drawn centred below the point
 };
 
@@ -93,7 +92,6 @@ public:
     int DataAxis() const { return m_dataAxis; }
     void SetDataAxis(int axis) { m_dataAxis = axis; }
     void SetDataStyle(Qt::PenStyle style) { m_dataStyle = style; }
-    void SetDataWidth(int width) { m_dataWidth = width; }
 
     void ClearGraf();
     void MoveTo(double x, double y);
@@ -147,7 +145,6 @@ private:
     struct Polyline {
         QRgb Color;
         Qt::PenStyle Style;
-        int Width;
         std::vector<QPointF> Points;
     };
 
@@ -168,7 +165,6 @@ private:
     int m_classDefault = 0;
     int m_dataAxis = 0;
     Qt::PenStyle m_dataStyle = Qt::SolidLine;
-    int m_dataWidth = 1;
     std::vector<TrcChartItem> m_items;
     double m_penX = 0;
     double m_penY = 0;
