@@ -4,16 +4,21 @@
 #include "ui/errorbox.h"
 #include "ui/frame_placement.h"
 #include "ui/save_operations.h"
+#include "ui/sweep_files.h"
 #include "ui/u_frmHelp.h"
 #include "ui/u_frmPulling.h"
+#include "ui/u_frmSweep.h"
 #include "ui/u_frmTS.h"
 #include "ui/widgets/numio2.h"
 #include "ui/widgets/numlab.h"
 #include "ui/widgets/textfit.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -296,6 +301,7 @@ void TfrmMain::CreateSecondaryWindows() {
     frmTS = new TfrmTS(this, m_results);
     frmPulling = new TfrmPulling(this, m_results);
     frmHelp = new TfrmHelp(this);
+    SetUpSweepFiles();
 }
 
 // The secondary windows read the records, so they go while the records still exist; the memo
@@ -366,6 +372,77 @@ void TfrmMain::Button1Click() {
 
 void TfrmMain::btnCloseClick() {
     close();
+}
+
+void TfrmMain::SetUpSweepFiles() {
+    actLoadSweep = new QAction(QStringLiteral("Load sweep file\u2026"), this);
+    actLoadSweep->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    actShowSweep = new QAction(QStringLiteral("Show sweep"), this);
+    actShowSweep->setEnabled(false);
+    addAction(actLoadSweep);
+    pumMeasuringPoints = new QMenu(this);
+    pumMeasuringPoints->addAction(actLoadSweep);
+    pumMeasuringPoints->addAction(actShowSweep);
+    for (QGroupBox* group : {GroupBox1, GroupBox2}) {
+        group->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(group, &QWidget::customContextMenuRequested, this,
+                [this, group](QPoint at) { pumMeasuringPoints->popup(group->mapToGlobal(at)); });
+    }
+    connect(actLoadSweep, &QAction::triggered, this, &TfrmMain::actLoadSweepExecute);
+    connect(actShowSweep, &QAction::triggered, this, &TfrmMain::actShowSweepExecute);
+    AcceptFileDrops(this, [this](const QStringList& paths) { LoadSweepFiles(paths); });
+}
+
+void TfrmMain::actLoadSweepExecute() {
+    const QStringList paths = ChooseSweepFiles(this, m_sweepFolder);
+    if (!paths.isEmpty())
+        LoadSweepFiles(paths);
+}
+
+void TfrmMain::actShowSweepExecute() {
+    if (frmSweep == nullptr)
+        return;
+    frmSweep->ShowSweep();
+    frmSweep->activateWindow();
+}
+
+// A file that cannot be read changes nothing; a sweep that was read stays loaded and shown even
+// when a measuring point is missing, and only then are the boxes left as they were.
+void TfrmMain::LoadSweepFiles(const QStringList& paths) {
+    if (paths.isEmpty() || paths.size() > 2) {
+        ShowErrorBox(this, QStringLiteral("Load one sweep file, or two sweeps of one crystal"));
+        return;
+    }
+    if (frmSweep == nullptr) {
+        frmSweep = new TfrmSweep(this);
+        connect(frmSweep, &TfrmSweep::PointsExtracted, this, &TfrmMain::SetMeasuringPointBoxes);
+    }
+    std::vector<std::string> files;
+    for (const QString& path : paths)
+        files.push_back(QFile::encodeName(path).toStdString());
+    try {
+        frmSweep->Load(files);
+    } catch (const std::exception& error) {
+        ShowErrorBox(this, QString::fromStdString(error.what()));
+        return;
+    }
+    actShowSweep->setEnabled(true);
+    frmSweep->ShowSweep();
+    const sweep::Extraction& points = frmSweep->Analysis().Points;
+    if (!points.Ok()) {
+        ShowErrorBox(this, QString::fromStdString(points.Error));
+        return;
+    }
+    SetMeasuringPointBoxes(points.MeasuringPoints());
+}
+
+// As if typed: Calculate reads these texts, so the row follows them, not the unrounded values.
+void TfrmMain::SetMeasuringPointBoxes(const TMeasuringPoints& points) {
+    niofLow->SetNioText(QString::fromStdString(FormatFixed(points.fLow, 9, '.')));
+    niofHi->SetNioText(QString::fromStdString(FormatFixed(points.fHi, 9, '.')));
+    nioRs0->SetNioText(QString::fromStdString(FormatFixed(points.Rs0, 6, '.')));
+    niofs->SetNioText(QString::fromStdString(FormatFixed(points.fs, 9, '.')));
+    niofa->SetNioText(QString::fromStdString(FormatFixed(points.fa, 9, '.')));
 }
 
 void TfrmMain::ShowRecords() {

@@ -7,9 +7,11 @@
 #include <QWidget>
 #include <memory>
 
+class QAction;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -19,6 +21,7 @@ class TNumIO2;
 class TNumLab;
 class TfrmHelp;
 class TfrmPulling;
+class TfrmSweep;
 class TfrmTS;
 
 class TfrmMain : public QWidget {
@@ -94,6 +97,16 @@ public:
     TfrmPulling* frmPulling = nullptr;
     TfrmHelp* frmHelp = nullptr;
 
+    // Sweep files: Ctrl+O, files dropped on the window, and the measuring-point groups' menu.
+    // One or two files of one crystal fill the five measuring-point boxes; nothing is calculated.
+    void LoadSweepFiles(const QStringList& paths);
+    void actLoadSweepExecute();
+    void actShowSweepExecute();
+    QAction* actLoadSweep;
+    QAction* actShowSweep;
+    QMenu* pumMeasuringPoints;
+    TfrmSweep* frmSweep = nullptr; // created by the first load
+
 private:
     // Builds the three secondary windows unless they exist; a command that needs one calls it.
     void CreateSecondaryWindows();
@@ -101,6 +114,8 @@ private:
     void ShowLogInMemo();
     void AppendToMemo(std::string_view added);
     void TakeOverMemoEdits();
+    void SetUpSweepFiles();
+    void SetMeasuringPointBoxes(const TMeasuringPoints& points);
 
     TMotionalParameters m_results;
     TCalcDiagnostics m_diagnostics;
@@ -111,6 +126,7 @@ private:
     // The memo holds the log's text; the user's edits reach the log when a command reads it.
     bool m_memoEdited = false;
     bool m_writingMemo = false;
+    QString m_sweepFolder;
 };
 
 } // namespace quarvo

@@ -212,6 +212,59 @@ private slots:
         QVERIFY(anyBlack);
         QCOMPARE(picture.pixel(200, 150), qRgb(0, 0, 0));
     }
+
+    // The right scale: items added on it are placed, searched and drawn by it.
+    void secondScale() {
+        m_chart->SetY2Scale({.Min = -180,
+                             .Max = 180,
+                             .TickStep = 90,
+                             .Decimals = 0,
+                             .Caption = QStringLiteral("Phase"),
+                             .Inscription = {}});
+        QVERIFY(m_chart->HasY2Scale());
+        m_chart->MarkAt(X(150), Y(200), TRChart::kMarkBoldCross);
+        m_chart->SetDataAxis(1);
+        m_chart->MarkAt(X(200), 0, TRChart::kMarkBoldCross);
+        m_chart->SetDataAxis(0);
+        QCOMPARE(m_chart->GetItemParams(0).Axis, 0);
+        QCOMPARE(m_chart->GetItemParams(1).Axis, 1);
+        // 0 degrees lies half way between the frame lines at 20 and 220.
+        QCOMPARE(m_chart->ScaleToPixel(X(200), 0, 1).y(), 120.0);
+        double distance = -1;
+        QCOMPARE(m_chart->FindNearestItemScreen(X(200), Y(121), tkEverything, TRChart::kAllClasses,
+                                                distance),
+                 1);
+        QCOMPARE(distance, 1.0);
+        const QImage picture = m_chart->Picture(false);
+        QVERIFY(IsRed(picture.pixel(200, 120)));
+        QVERIFY(IsRed(picture.pixel(150, 200)));
+    }
+
+    void textsStylesAndMargins() {
+        m_chart->SetMargins({60, 24, 44, 40});
+        QCOMPARE(m_chart->PlotArea(), QRect(QPoint(60, 24), QPoint(kWidth - 44, kHeight - 40)));
+        m_chart->SetMargins({50, 20, 20, 40});
+        m_chart->TextAt(X(150), Y(60), QStringLiteral("(1)"));
+        QCOMPARE(m_chart->GetItemParams(0).Kind, tkTextAt);
+        QCOMPARE(m_chart->GetItemParams(0).Text, QStringLiteral("(1)"));
+        m_chart->SetDataStyle(Qt::DotLine);
+        m_chart->MoveTo(X(60), Y(150));
+        m_chart->DrawTo(X(260), Y(150));
+        QCOMPARE(m_chart->GetItemParams(2).Style, Qt::DotLine);
+        const QImage picture = m_chart->Picture(false);
+        // The text hangs below its point, centred on it.
+        bool textSeen = false;
+        for (int y = 62; y < 80; ++y)
+            for (int x = 140; x <= 160; ++x)
+                textSeen = textSeen || IsRed(picture.pixel(x, y));
+        QVERIFY(textSeen);
+        QVERIFY(!IsRed(picture.pixel(150, 58)));
+        // Dotted: a third to a half of the line's pixels, as the paint engine spaces the dots.
+        int red = 0;
+        for (int x = 100; x < 200; ++x)
+            red += IsRed(picture.pixel(x, 150)) ? 1 : 0;
+        QVERIFY2(red >= 25 && red <= 60, qPrintable(QString::number(red)));
+    }
 };
 
 QTEST_MAIN(RChartTest)

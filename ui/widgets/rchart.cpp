@@ -130,6 +130,29 @@ void TRChart::SetYScale(const TrcScale& scale) {
     update();
 }
 
+void TRChart::SetY2Scale(const TrcScale& scale) {
+    m_y2Scale = scale;
+    m_hasY2Scale = true;
+    m_linesValid = false;
+    update();
+}
+
+void TRChart::SetMargins(const QMargins& margins) {
+    m_margins = margins;
+    m_linesValid = false;
+    update();
+}
+
+void TRChart::SetPlotColor(const QColor& color) {
+    m_plotColor = color;
+    update();
+}
+
+void TRChart::SetGridPen(const QPen& pen) {
+    m_gridPen = pen;
+    update();
+}
+
 void TRChart::ClearGraf() {
     m_items.clear();
     m_penX = 0;
@@ -141,6 +164,8 @@ void TRChart::AddItem(const TrcChartItem& item) {
     m_items.push_back(item);
     m_items.back().Color = m_dataColor.rgb();
     m_items.back().ClassNumber = m_classDefault;
+    m_items.back().Axis = m_dataAxis;
+    m_items.back().Style = m_dataStyle;
 }
 
 void TRChart::MoveTo(double x, double y) {
@@ -161,10 +186,15 @@ void TRChart::MarkAt(double x, double y, int markType) {
     AddItem({.Kind = tkMarkAt, .x = x, .y = y, .MarkType = markType});
 }
 
+void TRChart::TextAt(double x, double y, const QString& text) {
+    AddItem({.Kind = tkTextAt, .x = x, .y = y});
+    m_items.back().Text = text;
+}
+
 void TRChart::RemoveLastItem() {
     if (m_items.empty())
         return;
-    if (m_items.back().Kind != tkMarkAt)
+    if (m_items.back().Kind == tkMoveTo || m_items.back().Kind == tkLineTo)
         m_linesValid = false;
     m_items.pop_back();
 }
@@ -190,7 +220,7 @@ int TRChart::FindNearestItemScreen(double mx, double my, TrcItemKind ItemID, int
             continue;
         if (ClassNumber != kAllClasses && item.ClassNumber != ClassNumber)
             continue;
-        const QPointF point = ScaleToPixel(item.x, item.y);
+        const QPointF point = ScaleToPixel(item.x, item.y, item.Axis);
         const double distance = std::hypot(RoundPixel(point.x()) - px, RoundPixel(point.y()) - py);
         // Strictly nearer only, so the item added first keeps a tie.
         if (nearest < 0 || distance < best) {
@@ -204,16 +234,17 @@ int TRChart::FindNearestItemScreen(double mx, double my, TrcItemKind ItemID, int
 }
 
 QRect TRChart::PlotArea() const {
-    return QRect(QPoint(kMarginLeft, kMarginTop),
-                 QPoint(width() - kMarginRight, height() - kMarginBottom));
+    return QRect(QPoint(m_margins.left(), m_margins.top()),
+                 QPoint(width() - m_margins.right(), height() - m_margins.bottom()));
 }
 
-QPointF TRChart::ScaleToPixel(double x, double y) const {
+QPointF TRChart::ScaleToPixel(double x, double y, int axis) const {
     // The scale ends lie on the frame lines.
     const QRect area = PlotArea();
+    const TrcScale& yScale = axis == 1 ? m_y2Scale : m_yScale;
     const double kx = (area.width() - 1) / (m_xScale.Max - m_xScale.Min);
-    const double ky = (area.height() - 1) / (m_yScale.Max - m_yScale.Min);
-    return {area.left() + (x - m_xScale.Min) * kx, area.top() + (m_yScale.Max - y) * ky};
+    const double ky = (area.height() - 1) / (yScale.Max - yScale.Min);
+    return {area.left() + (x - m_xScale.Min) * kx, area.top() + (yScale.Max - y) * ky};
 }
 
 QPointF TRChart::PixelToScale(QPointF pixel) const {
@@ -261,9 +292,12 @@ void TRChart::Paint(QPainter& painter, bool BlkWhite) const {
     painter.setFont(font());
     painter.fillRect(rect(), BlkWhite ? QColor(Qt::white) : palette().color(QPalette::Button));
     const QRect area = PlotArea();
-    painter.fillRect(area, Qt::white);
+    painter.fillRect(area, BlkWhite ? QColor(Qt::white) : m_plotColor);
 
-    painter.setPen(BlkWhite ? QColor(Qt::black) : QColor(0, 255, 0));
+    QPen grid = m_gridPen;
+    if (BlkWhite)
+        grid.setColor(Qt::black);
+    painter.setPen(grid);
     for (double tick : Ticks(m_xScale)) {
         const int x = static_cast<int>(RoundPixel(ScaleToPixel(tick, m_yScale.Min).x()));
         painter.drawLine(x, area.top(), x, area.bottom());
@@ -297,6 +331,15 @@ void TRChart::PaintScales(QPainter& painter) const {
         painter.drawText(QRect(0, y - textHeight / 2, area.left() - 4, textHeight),
                          Qt::AlignRight | Qt::AlignVCenter, TickLabel(m_yScale, tick));
     }
+    if (m_hasY2Scale) {
+        for (double tick : Ticks(m_y2Scale)) {
+            const int y = static_cast<int>(RoundPixel(ScaleToPixel(m_xScale.Min, tick, 1).y()));
+            painter.drawText(
+                QRect(area.right() + 4, y - textHeight / 2, width() - area.right() - 4, textHeight),
+                Qt::AlignLeft | Qt::AlignVCenter, TickLabel(m_y2Scale, tick));
+        }
+        painter.drawText(Y2CaptionRect(), Qt::AlignLeft | Qt::AlignTop, m_y2Scale.Caption);
+    }
 
     painter.drawText(XCaptionRect(), Qt::AlignLeft | Qt::AlignTop, m_xScale.Caption);
     painter.drawText(YCaptionRect(), Qt::AlignLeft | Qt::AlignTop, m_yScale.Caption);
@@ -318,6 +361,14 @@ QRect TRChart::YCaptionRect() const {
     return {area.left() + 15 - width / 2, area.top() - 16, width, metrics.height()};
 }
 
+// The right caption mirrors the left one about the plotting area.
+QRect TRChart::Y2CaptionRect() const {
+    const QFontMetrics metrics(font());
+    const QRect area = PlotArea();
+    const int width = metrics.horizontalAdvance(m_y2Scale.Caption);
+    return {area.right() - 15 - (width + 1) / 2, area.top() - 16, width, metrics.height()};
+}
+
 const std::vector<TRChart::Polyline>& TRChart::Lines() const {
     if (m_linesValid)
         return m_lines;
@@ -331,15 +382,15 @@ const std::vector<TRChart::Polyline>& TRChart::Lines() const {
                 joined = false;
             continue;
         }
-        QPointF from = Bounded(ScaleToPixel(item.StartX, item.StartY));
-        QPointF to = Bounded(ScaleToPixel(item.x, item.y));
+        QPointF from = Bounded(ScaleToPixel(item.StartX, item.StartY, item.Axis));
+        QPointF to = Bounded(ScaleToPixel(item.x, item.y, item.Axis));
         const QPointF end = to;
         if (!ClipSegment(from, to, clip)) {
             joined = false;
             continue;
         }
-        if (!joined || m_lines.back().Color != item.Color) {
-            m_lines.push_back({item.Color, {from}});
+        if (!joined || m_lines.back().Color != item.Color || m_lines.back().Style != item.Style) {
+            m_lines.push_back({item.Color, item.Style, {from}});
         }
         m_lines.back().Points.push_back(to);
         joined = to == end;
@@ -356,15 +407,27 @@ void TRChart::PaintItems(QPainter& painter, bool BlkWhite) const {
     pen.setWidth(1);
     for (const Polyline& line : Lines()) {
         pen.setColor(BlkWhite ? QColor(Qt::black) : QColor(line.Color));
+        pen.setStyle(line.Style);
         painter.setPen(pen);
         painter.drawPolyline(line.Points.data(), static_cast<int>(line.Points.size()));
     }
 
     const QRectF markRange = QRectF(area).adjusted(-4, -4, 4, 4);
+    const QFontMetrics metrics(painter.font());
     for (const TrcChartItem& item : m_items) {
+        if (item.Kind == tkTextAt) {
+            const QPointF point = ScaleToPixel(item.x, item.y, item.Axis);
+            const int width = metrics.horizontalAdvance(item.Text);
+            painter.setPen(BlkWhite ? QColor(Qt::black) : QColor(item.Color));
+            painter.drawText(QRect(static_cast<int>(RoundPixel(point.x())) - width / 2,
+                                   static_cast<int>(RoundPixel(point.y())) + 2, width + 1,
+                                   metrics.height()),
+                             Qt::AlignLeft | Qt::AlignTop, item.Text);
+            continue;
+        }
         if (item.Kind != tkMarkAt || item.MarkType != kMarkBoldCross)
             continue;
-        const QPointF point = ScaleToPixel(item.x, item.y);
+        const QPointF point = ScaleToPixel(item.x, item.y, item.Axis);
         if (!markRange.contains(point))
             continue;
         const int cx = static_cast<int>(RoundPixel(point.x()));

@@ -1,10 +1,12 @@
-// TRChart: an x-y chart of pen moves, lines and marks over a framed plotting area with one
-// X scale at the bottom and one Y scale at the left. The chart only draws its items and reports
-// the mouse; it computes no curves.
+// TRChart: an x-y chart of pen moves, lines, marks and texts over a framed plotting area with one
+// X scale at the bottom, one Y scale at the left and optionally a second Y scale at the right.
+// The chart only draws its items and reports the mouse; it computes no curves.
 #pragma once
 
 #include <QColor>
 #include <QImage>
+#include <QMargins>
+#include <QPen>
 #include <QPointF>
 #include <QRect>
 #include <QString>
@@ -22,6 +24,7 @@ enum TrcItemKind {
     tkMoveTo,
     tkLineTo,
     tkMarkAt,
+    tkTextAt,
 };
 
 // One item of the chart. Its point (x, y) is the target of a move, the end of a line or the
@@ -33,8 +36,11 @@ struct TrcChartItem {
     double StartX = 0; // lines only: the pen position the line starts from
     double StartY = 0;
     QRgb Color = 0;
-    int MarkType = 0;    // marks only
-    int ClassNumber = 0; // the chart's ClassDefault when the item was added
+    int MarkType = 0;                   // marks only
+    int ClassNumber = 0;                // the chart's ClassDefault when the item was added
+    int Axis = 0;                       // the Y scale of its point: 0 left, 1 right
+    Qt::PenStyle Style = Qt::SolidLine; // lines only
+    QString Text = {};                  // texts only: drawn centred below the point
 };
 
 // A scale from Min to Max with a labelled tick every TickStep. Inscription is put in front of
@@ -66,17 +72,32 @@ public:
     void SetYScale(const TrcScale& scale);
     const TrcScale& XScale() const { return m_xScale; }
     const TrcScale& YScale() const { return m_yScale; }
+    // The scale at the right; items on it are added after SetDataAxis(1).
+    void SetY2Scale(const TrcScale& scale);
+    const TrcScale& Y2Scale() const { return m_y2Scale; }
+    bool HasY2Scale() const { return m_hasY2Scale; }
+    // Margins around the plotting area; kMarginLeft and the others by default.
+    void SetMargins(const QMargins& margins);
+    // Background of the plotting area; white by default.
+    void SetPlotColor(const QColor& color);
+    // The grid lines; solid lime by default.
+    void SetGridPen(const QPen& pen);
 
     // Colour of the items added from now on.
     QColor DataColor() const { return m_dataColor; }
     void SetDataColor(const QColor& color) { m_dataColor = color; }
     int ClassDefault() const { return m_classDefault; }
     void SetClassDefault(int classNumber) { m_classDefault = classNumber; }
+    // Y scale and line style of the items added from now on.
+    int DataAxis() const { return m_dataAxis; }
+    void SetDataAxis(int axis) { m_dataAxis = axis; }
+    void SetDataStyle(Qt::PenStyle style) { m_dataStyle = style; }
 
     void ClearGraf();
     void MoveTo(double x, double y);
     void DrawTo(double x, double y);
     void MarkAt(double x, double y, int markType);
+    void TextAt(double x, double y, const QString& text);
     void RemoveLastItem();
     // Items are only drawn on the next redraw; this asks for it.
     void ShowGraf();
@@ -99,8 +120,9 @@ public:
     // Where the scale captions are drawn.
     QRect XCaptionRect() const;
     QRect YCaptionRect() const;
-    // Position in the chart's pixels, not rounded.
-    QPointF ScaleToPixel(double x, double y) const;
+    QRect Y2CaptionRect() const;
+    // Position in the chart's pixels, not rounded; axis 1 is the right Y scale.
+    QPointF ScaleToPixel(double x, double y, int axis = 0) const;
     QPointF PixelToScale(QPointF pixel) const;
 
     QSize sizeHint() const override;
@@ -122,6 +144,7 @@ protected:
 private:
     struct Polyline {
         QRgb Color;
+        Qt::PenStyle Style;
         std::vector<QPointF> Points;
     };
 
@@ -133,8 +156,15 @@ private:
 
     TrcScale m_xScale;
     TrcScale m_yScale;
+    TrcScale m_y2Scale;
+    bool m_hasY2Scale = false;
+    QMargins m_margins{kMarginLeft, kMarginTop, kMarginRight, kMarginBottom};
+    QColor m_plotColor = Qt::white;
+    QPen m_gridPen{QColor(0, 255, 0)};
     QColor m_dataColor = Qt::black;
     int m_classDefault = 0;
+    int m_dataAxis = 0;
+    Qt::PenStyle m_dataStyle = Qt::SolidLine;
     std::vector<TrcChartItem> m_items;
     double m_penX = 0;
     double m_penY = 0;

@@ -1,0 +1,31 @@
+#include "sweep/analysis.h"
+
+#include <filesystem>
+
+namespace quarvo::sweep {
+
+std::vector<SweepFile> ReadSweepFiles(const std::vector<std::string>& paths) {
+    std::vector<SweepFile> files;
+    files.reserve(paths.size());
+    for (const std::string& path : paths)
+        files.push_back({std::filesystem::path(path).filename().string(), ReadTouchstone(path)});
+    return files;
+}
+
+SweepAnalysis AnalyseSweepFiles(const std::vector<SweepFile>& files,
+                                std::optional<Fixture> fixture) {
+    SweepAnalysis analysis;
+    for (const SweepFile& file : files)
+        analysis.Sweeps.push_back(MakeSweep(file.Data, file.Name, fixture));
+    analysis.Points = ExtractMeasuringPoints(analysis.Sweeps);
+    if (analysis.Points.Ok()) {
+        TCalcDiagnostics diagnostics;
+        analysis.FourPointFault = CalculateMotionalParameters(analysis.Points.MeasuringPoints(),
+                                                              analysis.FourPoint, diagnostics);
+        analysis.FourPointDone = true;
+    }
+    analysis.Fit = FitCrystal(analysis.Sweeps);
+    return analysis;
+}
+
+} // namespace quarvo::sweep
