@@ -438,11 +438,11 @@ void TfrmMain::LoadSweepFiles(const QStringList& paths) {
 
 // As if typed: Calculate reads these texts, so the row follows them, not the unrounded values.
 void TfrmMain::SetMeasuringPointBoxes(const TMeasuringPoints& points) {
-    niofLow->SetNioText(QString::fromStdString(FormatFixed(points.fLow, 9, '.')));
-    niofHi->SetNioText(QString::fromStdString(FormatFixed(points.fHi, 9, '.')));
-    nioRs0->SetNioText(QString::fromStdString(FormatFixed(points.Rs0, 6, '.')));
-    niofs->SetNioText(QString::fromStdString(FormatFixed(points.fs, 9, '.')));
-    niofa->SetNioText(QString::fromStdString(FormatFixed(points.fa, 9, '.')));
+    niofLow->SetNioText(QString::fromStdString(FormatFixed(points.fLow, 9, ".")));
+    niofHi->SetNioText(QString::fromStdString(FormatFixed(points.fHi, 9, ".")));
+    nioRs0->SetNioText(QString::fromStdString(FormatFixed(points.Rs0, 6, ".")));
+    niofs->SetNioText(QString::fromStdString(FormatFixed(points.fs, 9, ".")));
+    niofa->SetNioText(QString::fromStdString(FormatFixed(points.fa, 9, ".")));
 }
 
 void TfrmMain::ShowRecords() {
