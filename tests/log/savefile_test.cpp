@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <iconv.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <string>
@@ -85,6 +86,16 @@ TEST(SaveToFile, Utf8LocaleWritesTheByteOrderMarkAndTheTextUnchanged) {
     }
 }
 
+// Whether the C library can convert UTF-8 into the code page; under qemu-user the target's
+// conversion modules are missing.
+bool CanConvertTo(const char* codePage) {
+    const iconv_t converter = iconv_open(codePage, "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return false;
+    iconv_close(converter);
+    return true;
+}
+
 // A single-byte locale built for the tests, so they need no locale installed beforehand.
 class SingleByteLocale : public ::testing::Test {
 protected:
@@ -101,6 +112,8 @@ protected:
     void SetUp() override {
         if (!m_built)
             GTEST_SKIP() << "localedef could not build an ISO-8859-1 locale from de_DE";
+        if (!CanConvertTo("ISO-8859-1"))
+            GTEST_SKIP() << "the C library has no conversion into ISO-8859-1";
     }
 
     static inline test::TScratchFolder* m_folder = nullptr;
@@ -129,6 +142,8 @@ TEST_F(SingleByteLocale, EmptyLogGivesAnEmptyFile) {
 }
 
 TEST(EncodeForCodePage, LongTextsAndBrokenSequences) {
+    if (!CanConvertTo("ISO-8859-1"))
+        GTEST_SKIP() << "the C library has no conversion into ISO-8859-1";
     const auto locale = test::PinLocale("de_DE");
     // Longer than any conversion buffer, with an unmappable character at the far end.
     const std::string longText = std::string(100000, 'x') + "\xC3\xA4\xD0\x96";
