@@ -112,8 +112,6 @@ protected:
     void SetUp() override {
         if (!m_built)
             GTEST_SKIP() << "localedef could not build an ISO-8859-1 locale from de_DE";
-        if (!CanConvertTo("ISO-8859-1"))
-            GTEST_SKIP() << "the C library has no conversion into ISO-8859-1";
     }
 
     static inline test::TScratchFolder* m_folder = nullptr;
@@ -128,6 +126,8 @@ TEST_F(SingleByteLocale, IsTheCodePage) {
 }
 
 TEST_F(SingleByteLocale, WritesLatin1BytesWithBestFitAndQuestionMarks) {
+    if (!CanConvertTo("ISO-8859-1"))
+        GTEST_SKIP() << "the C library has no conversion into ISO-8859-1";
     // ä ß µ exist in ISO-8859-1; € has the best fit "EUR"; Ж has none.
     const TSampleLog log = LogWith(Header + "Quarz \xC3\xA4\xC3\x9F \xC2\xB5 \xE2\x82\xAC"
                                             "1 \xD0\x96\r\n7");
