@@ -113,4 +113,11 @@ std::string FormatFixed(double value, int decimals, char decimalSeparator) {
     return out;
 }
 
+std::string FormatShortest(double value) {
+    // "-2.2250738585072014e-308" at most
+    char buf[32];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, result.ptr);
+}
+
 } // namespace quarvo

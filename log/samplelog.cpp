@@ -16,9 +16,13 @@
 
 namespace quarvo {
 
+char RowFieldSeparator(char decimalSeparator) {
+    return decimalSeparator == '.' ? ',' : ';';
+}
+
 std::string FormatSampleRow(const std::string& sampleNo, const TMotionalParameters& params,
                             char decimalSeparator) {
-    const char fieldSeparator = decimalSeparator == '.' ? ',' : ';';
+    const char fieldSeparator = RowFieldSeparator(decimalSeparator);
     std::string row = sampleNo;
     for (const auto& [value, decimals] : {std::pair{params.fs, 3},
                                           {params.Rm, 3},

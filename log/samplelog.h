@@ -15,8 +15,17 @@ namespace quarvo {
 // ("1.5E020") from 1e18 on, the exponent padded to at least `decimals` digits.
 std::string FormatFixed(double value, int decimals, char decimalSeparator);
 
-// One row without line break: the sample number, then fs, Rm, Cm, Lm, Q, fa, C0; the fields are
-// separated by "," under a "." decimal separator and by ";" under any other.
+// The shortest text that reads back as the same double, with "." whatever the locale: plain or
+// with an exponent ("1e-07", "1.5e+20"), whichever is shorter; "inf", "-inf", "nan" for the
+// non-finite values.
+std::string FormatShortest(double value);
+
+// The separator between the fields of a row: "," under a "." decimal separator, ";" under any
+// other.
+char RowFieldSeparator(char decimalSeparator);
+
+// One row without line break: the sample number, then fs, Rm, Cm, Lm, Q, fa, C0, separated by
+// RowFieldSeparator(decimalSeparator).
 std::string FormatSampleRow(const std::string& sampleNo, const TMotionalParameters& params,
                             char decimalSeparator);
 

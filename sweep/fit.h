@@ -1,5 +1,22 @@
 // The crystal's equivalent circuit, Rm + j w Lm + 1 / (j w Cm) shunted by C0, fitted to every
 // point of one or two sweeps.
+//
+// The fit minimises the sum over all points of |S measured - S model|^2, each point in its own
+// sweep's fixture and reference resistance (a residual in Z would explode near the parallel
+// resonance). It fails, with Error saying why and no values to use, when
+// - a sweep is malformed: fewer than kMinimumFitPoints points, lists of different lengths,
+//   frequencies not positive and strictly increasing, a value that is not finite, a reference
+//   resistance not positive;
+// - there is no resonance in the sweep: its conductance peaks at an end of the sweep or nowhere,
+//   the fitted series resonance lies outside the swept range, fewer than kMinimumBandPoints
+//   points lie within its half-power bandwidth, or the motional branch nowhere changes S by
+//   kResonanceSignificance times the noise;
+// - the least-squares refinement does not converge;
+// - the residual is far above the sweep's own noise: Residual > kResidualLimit * max(Noise,
+//   kNoiseFloor), meaning the sweep is not one crystal resonance (two modes, a fixture that was
+//   not calibrated away, not a crystal at all).
+// Noise is the rms scatter of S from point to point, estimated from the median of the second
+// differences of S along each sweep, so the resonance itself hardly raises it.
 #pragma once
 
 #include "sweep/sweep.h"
@@ -8,6 +25,13 @@
 #include <vector>
 
 namespace quarvo::sweep {
+
+inline constexpr int kMinimumFitPoints = 8;
+inline constexpr int kMinimumBandPoints = 3;
+inline constexpr double kResonanceSignificance = 10;
+inline constexpr double kResidualLimit = 3;
+// No analyser's trace is cleaner than -140 dB; below it the estimate only sees rounding.
+inline constexpr double kNoiseFloor = 1e-7;
 
 struct CircuitFit {
     std::string Error; // empty when the fit holds

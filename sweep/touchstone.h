@@ -31,6 +31,7 @@ struct TouchstoneData {
     // Per frequency the Ports x Ports matrix, row-major: [0] = X11, and for two ports
     // [1] = X12, [2] = X21, [3] = X22 (version 1 files list 21 before 12; this order does not).
     std::vector<std::array<Complex, 4>> Matrix;
+    std::vector<int> Line; // per frequency, the line its data starts on, for messages
 };
 
 // Parses a file's text. `name` is used in messages; `ports` comes from the extension (.s1p, .s2p)

@@ -12,7 +12,7 @@ case "${1:-}" in
         libboost-dev libeigen3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
         xvfb xauth fonts-wine locales
         clang libclang-rt-14-dev
-        dpkg-dev desktop-file-utils appstream
+        dpkg-dev desktop-file-utils appstream man-db
         python3-scikit-rf
     )
     ;;

@@ -5,10 +5,14 @@
 #include "format_fixed_reference.h"
 
 #include <bit>
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarvo {
@@ -106,6 +110,72 @@ TEST(FormatFixedReference, AgreesOnALargeRandomSet) {
                           << actual << ", reference " << expected;
     }
     EXPECT_EQ(failures, 0) << "of " << values.size() << " values";
+}
+
+struct TShortestCase {
+    double Value;
+    const char* Expected;
+};
+
+class FormatShortestExamples : public ::testing::TestWithParam<TShortestCase> {};
+
+TEST_P(FormatShortestExamples, GivesTheShortestText) {
+    EXPECT_EQ(FormatShortest(GetParam().Value), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FormatShortestExamples,
+    ::testing::Values(TShortestCase{12.99625, "12.99625"}, TShortestCase{0.1, "0.1"},
+                      TShortestCase{31.16422, "31.16422"}, TShortestCase{12996599.0, "12996599"},
+                      TShortestCase{0.1 + 0.2, "0.30000000000000004"}, TShortestCase{0.0, "0"},
+                      TShortestCase{-0.0, "-0"}, TShortestCase{-2.5, "-2.5"},
+                      TShortestCase{1e-7, "1e-07"}, TShortestCase{1.5e20, "1.5e+20"},
+                      TShortestCase{29.907498524064e-3, "0.029907498524064"},
+                      TShortestCase{4.9406564584124654e-324, "5e-324"},
+                      TShortestCase{-2.2250738585072014e-308, "-2.2250738585072014e-308"},
+                      TShortestCase{1.7976931348623157e308, "1.7976931348623157e+308"},
+                      TShortestCase{std::numeric_limits<double>::infinity(), "inf"},
+                      TShortestCase{-std::numeric_limits<double>::infinity(), "-inf"}));
+
+// Every finite double reads back as itself, and no text with fewer significant digits would.
+TEST(FormatShortest, ReadsBackAndIsShortest) {
+    const auto readsBack = [](std::string_view text, double value) {
+        double back = 0;
+        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), back);
+        return parsed.ec == std::errc() && parsed.ptr == text.data() + text.size() &&
+               std::bit_cast<std::uint64_t>(back) == std::bit_cast<std::uint64_t>(value);
+    };
+    std::mt19937_64 random(20261215);
+    int failures = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const double value = std::bit_cast<double>(random());
+        if (!std::isfinite(value))
+            continue;
+        // The fewest significant digits that read back, found from the correctly rounded
+        // scientific texts of 1, 2, ... digits.
+        char buf[40];
+        std::string_view scientific;
+        for (int precision = 0; precision < 17; ++precision) {
+            const auto result = std::to_chars(buf, buf + sizeof buf, value,
+                                              std::chars_format::scientific, precision);
+            scientific = std::string_view(buf, static_cast<std::size_t>(result.ptr - buf));
+            if (readsBack(scientific, value))
+                break;
+        }
+        const std::string text = FormatShortest(value);
+        if ((!readsBack(text, value) || text.size() > scientific.size()) && ++failures <= 10)
+            ADD_FAILURE() << std::hexfloat << value << " gave " << text << ", not " << scientific;
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(FormatShortest, KeepsThePointUnderADecimalCommaLocale) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    const std::string text = FormatShortest(12.99625);
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(text, "12.99625");
 }
 
 } // namespace

@@ -1,0 +1,24 @@
+// The text quarvo-batch writes for one crystal, apart from the sample log's own rows.
+#pragma once
+
+#include "calc/motional.h"
+#include "sweep/fit.h"
+
+#include <string>
+
+namespace quarvo::batch {
+
+// The sample name of a sweep file: its file name without folder and last extension.
+std::string CrystalName(const std::string& path);
+
+// Why a name can't start a line whose fields are separated by fieldSeparator (it holds that
+// separator or a line break), or empty when it can.
+std::string NameProblem(const std::string& name, char fieldSeparator);
+
+// "NAME<TAB>fLow<TAB>fHi<TAB>Rs0<TAB>fs<TAB>fa<LF>", in MHz, MHz, ohm, MHz, MHz.
+std::string PointsLine(const std::string& name, const TMeasuringPoints& points);
+
+// "NAME<TAB>Rm<TAB>Lm<TAB>Cm<TAB>C0<TAB>fs<TAB>Q<TAB>residual<LF>", in ohm, mH, fF, pF, Hz.
+std::string FitLine(const std::string& name, const sweep::CircuitFit& fit);
+
+} // namespace quarvo::batch

@@ -1,0 +1,289 @@
+#include "sweep/extract.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+namespace quarvo::sweep {
+namespace {
+
+// Gamma against 50 ohm has the phase -45 deg where |Z + j50|^2 = 5000 with X < 0, and +45 deg
+// where |Z - j50|^2 = 5000 with X > 0: circles of radius 50 sqrt(2) about -j50 and +j50.
+constexpr double kBoundarySquared = 2 * kProcedureReferenceOhm * kProcedureReferenceOhm;
+const double kLargestResistance = std::sqrt(kBoundarySquared);
+constexpr int kBandPointsForFullAccuracy = 20;
+
+std::string Fixed(double value, int decimals) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ptr);
+}
+
+std::string MHz(double hz) {
+    return Fixed(hz / 1e6, 5) + " MHz";
+}
+
+// A cubic through the four sweep points around the interval [i, i+1] (fewer near a short sweep's
+// ends), in t = (f - f[i]) / (f[i+1] - f[i]). R and X, or G and B, vary smoothly enough between
+// neighbouring points for this; the phase does not.
+class LocalCubic {
+public:
+    LocalCubic(const std::vector<double>& frequency, std::size_t i,
+               const std::function<Complex(std::size_t)>& value)
+        : m_f0(frequency[i]), m_step(frequency[i + 1] - frequency[i]) {
+        const std::size_t n = frequency.size();
+        m_count = static_cast<int>(std::min<std::size_t>(4, n));
+        std::size_t first = i > 0 ? i - 1 : 0;
+        first = std::min(first, n - static_cast<std::size_t>(m_count));
+        for (int k = 0; k < m_count; ++k) {
+            m_t[k] = (frequency[first + k] - m_f0) / m_step;
+            m_v[k] = value(first + k);
+        }
+    }
+
+    Complex At(double t) const {
+        Complex sum = 0;
+        for (int k = 0; k < m_count; ++k) {
+            double weight = 1;
+            for (int m = 0; m < m_count; ++m)
+                if (m != k)
+                    weight *= (t - m_t[m]) / (m_t[k] - m_t[m]);
+            sum += weight * m_v[k];
+        }
+        return sum;
+    }
+    double Frequency(double t) const { return m_f0 + t * m_step; }
+    double Step() const { return m_step; }
+
+private:
+    double m_f0, m_step;
+    int m_count = 0;
+    double m_t[4] = {};
+    Complex m_v[4] = {};
+};
+
+// A root of g on [0, 1], where g(0) and g(1) differ in sign (or one is 0), by bisection: the
+// interpolant is exact at both ends, so a root lies between them.
+double Root(const std::function<double(double)>& g) {
+    double lo = 0, hi = 1;
+    const double gLo = g(lo);
+    if (gLo == 0)
+        return lo;
+    const bool loNegative = gLo < 0;
+    for (int iteration = 0; iteration < 80 && hi - lo > 1e-16; ++iteration) {
+        const double mid = 0.5 * (lo + hi);
+        const double gMid = g(mid);
+        if (gMid == 0)
+            return mid;
+        ((gMid < 0) == loNegative ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+struct Crossing {
+    std::size_t Sweep = 0;
+    std::size_t Index = 0; // the crossing lies between points Index and Index + 1
+    double Frequency = 0;
+    Complex Z;
+    double Step = 0; // the sweep's step there: how finely this sweep sees the crossing
+};
+
+// X passes from - to +: the interpolated Z's imaginary part is 0, near the series resonance where
+// Z is small and smooth.
+Crossing SeriesCrossing(const std::vector<Sweep>& sweeps, std::size_t s, std::size_t i) {
+    const Sweep& sweep = sweeps[s];
+    const LocalCubic z(sweep.Frequency, i, [&sweep](std::size_t k) { return sweep.Z[k]; });
+    const double t = Root([&z](double u) { return z.At(u).imag(); });
+    return {s, i, z.Frequency(t), z.At(t), z.Step()};
+}
+
+// X passes from + to -: interpolated in the admittance, which is smooth near a parallel
+// resonance where the impedance peaks.
+Crossing ParallelCrossing(const std::vector<Sweep>& sweeps, std::size_t s, std::size_t i) {
+    const Sweep& sweep = sweeps[s];
+    const LocalCubic y(sweep.Frequency, i, [&sweep](std::size_t k) { return 1.0 / sweep.Z[k]; });
+    const double t = Root([&y](double u) { return y.At(u).imag(); });
+    return {s, i, y.Frequency(t), 1.0 / y.At(t), y.Step()};
+}
+
+// The best crossing by `better`; when another sweep sees the same resonance more finely, that
+// one's.
+std::optional<Crossing>
+Choose(const std::vector<Crossing>& crossings,
+       const std::function<bool(const Crossing&, const Crossing&)>& better) {
+    if (crossings.empty())
+        return std::nullopt;
+    Crossing best = *std::min_element(crossings.begin(), crossings.end(), better);
+    const Crossing found = best;
+    for (const Crossing& c : crossings)
+        if (c.Sweep != found.Sweep &&
+            std::abs(c.Frequency - found.Frequency) <= std::max(c.Step, found.Step) &&
+            c.Step < best.Step)
+            best = c;
+    return best;
+}
+
+double Boundary(Complex z, int side) {
+    const double x = z.imag() - side * kProcedureReferenceOhm;
+    return z.real() * z.real() + x * x - kBoundarySquared;
+}
+
+// Point 1 (side -1, below the resonance) or point 3 (side +1, above it): where Gamma's phase is
+// side * 45 deg. With R between 50 and 70.7 ohm the phase passes that value twice on each side;
+// the outer crossing, where side * X > 50 ohm, is the one that continues the case R < 50 ohm.
+// Walks outwards from the series resonance between points `i` and `i + 1` to the first point
+// beyond the circle on the outer side.
+std::string FindPhasePoint(const Sweep& sweep, std::size_t i, int side, MeasuringPoint& point) {
+    const std::size_t n = sweep.Frequency.size();
+    const auto outer = [&sweep, side](std::size_t k) {
+        return side * sweep.Z[k].imag() > kProcedureReferenceOhm && Boundary(sweep.Z[k], side) > 0;
+    };
+    std::optional<std::size_t> found;
+    if (side < 0) {
+        for (std::size_t k = i + 1; k-- > 0;)
+            if (outer(k)) {
+                found = k;
+                break;
+            }
+    } else {
+        for (std::size_t k = i + 1; k < n; ++k)
+            if (outer(k)) {
+                found = k;
+                break;
+            }
+    }
+    const char* phase = side < 0 ? "-45\u00B0" : "+45\u00B0";
+    if (!found) {
+        if (side < 0)
+            return "the sweep starts at " + MHz(sweep.Frequency.front()) +
+                   " after the phase has passed " + phase + ": lower the lower frequency";
+        return "the sweep ends at " + MHz(sweep.Frequency.back()) + " before the phase reaches " +
+               phase + ": raise the upper frequency";
+    }
+    const std::size_t k = *found;
+    const std::size_t inner = side < 0 ? k + 1 : k - 1;
+    const std::size_t left = std::min(k, inner);
+    const LocalCubic z(sweep.Frequency, left, [&sweep](std::size_t m) { return sweep.Z[m]; });
+    const double t = Root([&z, side](double u) { return Boundary(z.At(u), side); });
+    const Complex at = z.At(t);
+    if (Boundary(sweep.Z[inner], side) > 0 || side * at.imag() <= kProcedureReferenceOhm) {
+        // The phase may not reach the value at all here (R above 70.7 ohm away from the
+        // resonance), or only between two points.
+        const Complex nearer =
+            std::abs(sweep.Z[k].imag() - side * kProcedureReferenceOhm) <
+                    std::abs(sweep.Z[inner].imag() - side * kProcedureReferenceOhm)
+                ? sweep.Z[k]
+                : sweep.Z[inner];
+        return std::string("the phase doesn't reach ") + phase + " between " +
+               MHz(sweep.Frequency[left]) + " and " + MHz(sweep.Frequency[left + 1]) +
+               ", where R is " + Fixed(nearer.real(), 2) + " ohm (it must be below " +
+               Fixed(kLargestResistance, 1) +
+               " ohm), or the sweep is too coarse there: take more points near the resonance";
+    }
+    point = {true, z.Frequency(t), at.real(), at.imag()};
+    return {};
+}
+
+void AddError(Extraction& extraction, const std::string& message) {
+    if (message.empty())
+        return;
+    if (!extraction.Error.empty())
+        extraction.Error += "; ";
+    extraction.Error += message;
+}
+
+} // namespace
+
+TMeasuringPoints Extraction::MeasuringPoints() const {
+    TMeasuringPoints points;
+    points.fLow = Points[0].Frequency / 1e6;
+    points.fHi = Points[2].Frequency / 1e6;
+    points.Rs0 = Points[1].R;
+    points.fs = Points[1].Frequency / 1e6;
+    points.fa = Points[3].Frequency / 1e6;
+    return points;
+}
+
+Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps) {
+    Extraction extraction;
+    std::vector<Crossing> series, parallel;
+    double lowest = INFINITY, highest = -INFINITY;
+    for (std::size_t s = 0; s < sweeps.size(); ++s) {
+        const Sweep& sweep = sweeps[s];
+        const std::size_t n = std::min(sweep.Frequency.size(), sweep.Z.size());
+        if (n == 0)
+            continue;
+        lowest = std::min(lowest, sweep.Frequency.front());
+        highest = std::max(highest, sweep.Frequency[n - 1]);
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            const double x0 = sweep.Z[i].imag(), x1 = sweep.Z[i + 1].imag();
+            if (x0 < 0 && x1 >= 0)
+                series.push_back(SeriesCrossing(sweeps, s, i));
+            else if (x0 > 0 && x1 <= 0)
+                parallel.push_back(ParallelCrossing(sweeps, s, i));
+        }
+    }
+    if (!std::isfinite(lowest)) {
+        extraction.Error = "the sweep holds no points";
+        return extraction;
+    }
+
+    // Point 2: of the series resonances in the sweep, the main one has the smallest |Z|.
+    const auto seriesResonance = Choose(
+        series, [](const Crossing& a, const Crossing& b) { return std::abs(a.Z) < std::abs(b.Z); });
+    if (!seriesResonance) {
+        extraction.Error = "the reactance X never passes from - to + between " + MHz(lowest) +
+                           " and " + MHz(highest) +
+                           ", so the series resonance (point 2) is not in the sweep: move the "
+                           "sweep onto it";
+        return extraction;
+    }
+    const Crossing& fs = *seriesResonance;
+    extraction.Points[1] = {true, fs.Frequency, fs.Z.real(), fs.Z.imag()};
+
+    // Point 4: above it, the parallel resonance has the largest R of the crossings from + to -.
+    std::vector<Crossing> above;
+    for (const Crossing& c : parallel)
+        if (c.Frequency > fs.Frequency && c.Z.real() > 0)
+            above.push_back(c);
+    if (const auto fa = Choose(
+            above, [](const Crossing& a, const Crossing& b) { return a.Z.real() > b.Z.real(); }))
+        extraction.Points[3] = {true, fa->Frequency, fa->Z.real(), fa->Z.imag()};
+
+    const Sweep& sweep = sweeps[fs.Sweep];
+    if (fs.Z.real() >= kLargestResistance) {
+        AddError(extraction,
+                 "the series resistance is " + Fixed(fs.Z.real(), 2) + " ohm at " +
+                     MHz(fs.Frequency) + "; the phase reaches -45\u00B0 and +45\u00B0 only below " +
+                     Fixed(kLargestResistance, 1) +
+                     " ohm (50 ohm times the square root of 2), so points 1 and 3 don't exist for "
+                     "this crystal");
+    } else {
+        AddError(extraction, FindPhasePoint(sweep, fs.Index, -1, extraction.Points[0]));
+        AddError(extraction, FindPhasePoint(sweep, fs.Index, +1, extraction.Points[2]));
+    }
+    if (!extraction.Points[3].Found)
+        AddError(extraction, "the sweep ends at " + MHz(highest) +
+                                 " before X passes from + to - at the parallel resonance "
+                                 "(point 4): raise the upper frequency");
+
+    if (extraction.Points[0].Found && extraction.Points[2].Found) {
+        const auto inBand =
+            std::count_if(sweep.Frequency.begin(), sweep.Frequency.end(), [&extraction](double f) {
+                return f >= extraction.Points[0].Frequency && f <= extraction.Points[2].Frequency;
+            });
+        if (inBand < kBandPointsForFullAccuracy)
+            extraction.Warnings.push_back(
+                "only " + std::to_string(inBand) +
+                " sweep points lie between the -45\u00B0 and +45\u00B0 points; with fewer than " +
+                std::to_string(kBandPointsForFullAccuracy) +
+                " the results are less accurate: narrow the sweep or take more points");
+    }
+    return extraction;
+}
+
+} // namespace quarvo::sweep

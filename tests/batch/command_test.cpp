@@ -1,0 +1,499 @@
+// quarvo-batch run as a user runs it, on sweep files the tests write, checking the bytes it
+// writes and its exit status.
+#include "batch/output.h"
+#include "calc/motional.h"
+#include "log/samplelog.h"
+#include "sweep/extract.h"
+#include "sweep/fit.h"
+#include "sweep/touchstone.h"
+#include "tests/support/crystal_sweep.h"
+#include "tests/support/environment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace quarvo {
+namespace {
+
+const std::string Bom = "\xEF\xBB\xBF";
+const std::string Header = std::string(TSampleLog::Header) + "\r\n";
+const std::string TryHelp = "Try 'quarvo-batch --help' for more information.\n";
+
+struct TRun {
+    int Exit = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Runs the command in `folder` with only the given environment (and the sanitizers' settings of
+// this test), standard input empty, and the two outputs caught in files.
+TRun RunBatch(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+              std::vector<std::string> environment = {"LC_ALL=en_US.UTF-8"},
+              const std::string& stdoutPath = {}) {
+    for (const char* passed : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = std::getenv(passed))
+            environment.push_back(std::string(passed) + '=' + value);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argumentsCopy = arguments;
+    std::string program = QUARVO_BATCH_COMMAND;
+    std::vector<char*> argv{program.data()};
+    for (std::string& argument : argumentsCopy)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    const test::TScratchFolder outputs;
+    const std::string out = stdoutPath.empty() ? outputs / "stdout" : stdoutPath;
+    const std::string err = outputs / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    TRun run;
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return run;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (stdoutPath.empty())
+        run.Out = test::ReadBytes(out);
+    run.Err = test::ReadBytes(err);
+    return run;
+}
+
+// The crystals of the tests: the help picture's, a 10 MHz one, one whose Rm is too large for the
+// +-45 degree points, and a 20 MHz one measured in two sweeps.
+constexpr test::TCrystalModel kTenMegahertz{12.0, 15.0e-3, 16.887e-15, 4.1e-12};
+constexpr test::TCrystalModel kHighRm{120.0, 30.0e-3, 6.5e-15, 3.0e-12};
+constexpr test::TCrystalModel kTwoSweeps{25.0, 9.0e-3, 7.04e-15, 3.3e-12};
+
+// What the command's core gives for the same files, called here directly: the command must
+// write exactly this.
+std::vector<sweep::Sweep> ReadSweeps(const test::TScratchFolder& folder,
+                                     const std::vector<std::string>& files,
+                                     std::optional<sweep::Fixture> fixture = std::nullopt) {
+    std::vector<sweep::Sweep> sweeps;
+    for (const std::string& file : files)
+        sweeps.push_back(sweep::MakeSweep(sweep::ReadTouchstone(folder / file), file, fixture));
+    return sweeps;
+}
+
+TMeasuringPoints ExpectedPoints(const test::TScratchFolder& folder,
+                                const std::vector<std::string>& files,
+                                std::optional<sweep::Fixture> fixture = std::nullopt) {
+    const sweep::Extraction extraction =
+        sweep::ExtractMeasuringPoints(ReadSweeps(folder, files, fixture));
+    EXPECT_TRUE(extraction.Ok()) << extraction.Error;
+    return extraction.MeasuringPoints();
+}
+
+std::string ExpectedRow(const test::TScratchFolder& folder, const std::string& file,
+                        char decimalSeparator) {
+    TMotionalParameters params;
+    TCalcDiagnostics diagnostics;
+    EXPECT_EQ(CalculateMotionalParameters(ExpectedPoints(folder, {file}), params, diagnostics),
+              cfNone);
+    return FormatSampleRow(batch::CrystalName(file), params, decimalSeparator) + "\r\n";
+}
+
+std::string ExpectedPointsLine(const test::TScratchFolder& folder,
+                               const std::vector<std::string>& files,
+                               std::optional<sweep::Fixture> fixture = std::nullopt) {
+    return batch::PointsLine(batch::CrystalName(files.front()),
+                             ExpectedPoints(folder, files, fixture));
+}
+
+std::string ExpectedFitLine(const test::TScratchFolder& folder,
+                            const std::vector<std::string>& files) {
+    const sweep::CircuitFit fit = sweep::FitCrystal(ReadSweeps(folder, files));
+    EXPECT_TRUE(fit.Ok()) << fit.Error;
+    return batch::FitLine(batch::CrystalName(files.front()), fit);
+}
+
+std::vector<double> Numbers(const std::string& line, char separator, char decimalSeparator) {
+    std::vector<double> values;
+    std::size_t start = line.find(separator) + 1;
+    while (start != 0 && start < line.size()) {
+        std::size_t end = line.find_first_of(std::string{separator, '\r', '\n'}, start);
+        std::string field = line.substr(start, end - start);
+        for (char& c : field)
+            if (c == decimalSeparator)
+                c = '.';
+        double value = 0;
+        std::from_chars(field.data(), field.data() + field.size(), value);
+        values.push_back(value);
+        if (end == std::string::npos || line[end] != separator)
+            break;
+        start = end + 1;
+    }
+    return values;
+}
+
+class BatchCommand : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        m_folder = new test::TScratchFolder;
+        const test::TScratchFolder& f = *m_folder;
+        using test::WholeSweep;
+        test::WriteBytes(f / "x1.s1p", WholeSweep(test::kHelpPictureCrystal, 4001));
+        test::WriteBytes(f / "x2.s1p", WholeSweep(kTenMegahertz, 4001));
+        test::WriteBytes(f / "coarse.s1p", WholeSweep(test::kHelpPictureCrystal, 301));
+        test::WriteBytes(f / "high.s1p", WholeSweep(kHighRm, 4001));
+        // Narrow around fs, wide from just above it to beyond fa.
+        const double fs = kTwoSweeps.SeriesResonance(), fa = kTwoSweeps.ParallelResonance();
+        test::WriteBytes(f / "x3n.s1p",
+                         test::CrystalTouchstone(kTwoSweeps, fs - 4e3, fs + 4e3, 801));
+        test::WriteBytes(f / "x3w.s1p",
+                         test::CrystalTouchstone(kTwoSweeps, fs + 5e3, fa + 20e3, 2001));
+        test::WriteBytes(f / "x4.s2p", WholeSweep(kTenMegahertz, 4001, test::TFixtureKind::Series));
+        test::WriteBytes(f / "bad.s1p", "# MHz S RI R 50\n13.0 0.5 0.1\n13.1 0.5x 0.1\n");
+        // Names that break a row under one separator or the other.
+        for (const char* name : {"a,b.s1p", "a;b.s1p", "a\tb.s1p", "a\nb.s1p"})
+            std::filesystem::copy_file(f / "x2.s1p", f / name);
+    }
+    static void TearDownTestSuite() {
+        delete m_folder;
+        m_folder = nullptr;
+    }
+
+    static TRun Run(const std::vector<std::string>& arguments,
+                    std::vector<std::string> environment = {"LC_ALL=en_US.UTF-8"}) {
+        return RunBatch(m_folder->Path(), arguments, std::move(environment));
+    }
+    static const test::TScratchFolder& Folder() { return *m_folder; }
+
+    static inline test::TScratchFolder* m_folder = nullptr;
+};
+
+TEST_F(BatchCommand, WritesTheSampleLogAsSaveStoredDoes) {
+    const TRun run = Run({"x1.s1p", "x2.s1p"});
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out, Bom + Header + ExpectedRow(Folder(), "x1.s1p", '.') +
+                           ExpectedRow(Folder(), "x2.s1p", '.'));
+
+    // The rows are the crystals': Rm from the resistance at fs, fa from the parallel resonance.
+    const std::size_t rowStart = run.Out.find("x1,");
+    ASSERT_NE(rowStart, std::string::npos);
+    const std::vector<double> x1 = Numbers(run.Out.substr(rowStart), ',', '.');
+    ASSERT_EQ(x1.size(), 7u);
+    EXPECT_NEAR(x1[1], test::kHelpPictureCrystal.Rm, 0.01 * test::kHelpPictureCrystal.Rm);
+    EXPECT_NEAR(x1[5], test::kHelpPictureCrystal.ParallelResonance(), 1.0);
+}
+
+TEST_F(BatchCommand, WritesTheLogWithTheDecimalComma) {
+    const TRun run = Run({"x1.s1p", "x2.s1p"}, {"LC_ALL=de_DE.UTF-8"});
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out, Bom + Header + ExpectedRow(Folder(), "x1.s1p", ',') +
+                           ExpectedRow(Folder(), "x2.s1p", ','));
+    EXPECT_NE(run.Out.find("x1;12996"), std::string::npos) << run.Out;
+}
+
+TEST_F(BatchCommand, WritesTheLogInASingleByteCharacterSet) {
+    // A locale built here, so no ISO-8859-1 locale needs to be installed.
+    const test::TScratchFolder locales;
+    const std::string command =
+        "localedef -i de_DE -f ISO-8859-1 '" + (locales / "qq_QQ.ISO-8859-1") + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "localedef could not build an ISO-8859-1 locale from de_DE";
+    const test::TScratchFolder folder;
+    std::filesystem::copy_file(Folder() / "x2.s1p", folder / "Quarz-\xC3\xA4.s1p");
+
+    const TRun run = RunBatch(folder.Path(), {"Quarz-\xC3\xA4.s1p"},
+                              {"LC_ALL=qq_QQ.ISO-8859-1", "LOCPATH=" + locales.Path().string()});
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Exit, 0);
+    std::string row = ExpectedRow(folder, "Quarz-\xC3\xA4.s1p", ',');
+    row.replace(0, std::string("Quarz-\xC3\xA4").size(), "Quarz-\xE4");
+    EXPECT_EQ(run.Out, Header + row); // no byte order mark, "ä" as one byte
+}
+
+TEST_F(BatchCommand, SavesTheLogToAFileThroughTheSafeSave) {
+    const test::TScratchFolder target;
+    const std::string path = target / "lot.csv";
+    test::WriteBytes(path, std::string(100000, 'z')); // a longer earlier file
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+
+    const TRun run = Run({"-o", path, "x1.s1p"});
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(test::ReadBytes(path), Bom + Header + ExpectedRow(Folder(), "x1.s1p", '.'));
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(target.Names(), std::vector<std::string>{"lot.csv"}); // no temporary file left
+
+    // The same through --output=, and the lines of --points.
+    const TRun points = Run({"--points", "--output=" + path, "x1.s1p"});
+    EXPECT_EQ(points.Exit, 0);
+    EXPECT_EQ(test::ReadBytes(path), ExpectedPointsLine(Folder(), {"x1.s1p"}));
+}
+
+TEST_F(BatchCommand, ReportsAnOutputFileThatCannotBeCreated) {
+    const TRun run = Run({"-o", "no-such-folder/lot.csv", "x1.s1p"});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_TRUE(run.Err.starts_with(
+        "quarvo-batch: Cannot create file \"no-such-folder/lot.csv\". No such file or directory"))
+        << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "no-such-folder"));
+}
+
+TEST_F(BatchCommand, ReportsAFullStandardOutput) {
+    const TRun run = RunBatch(Folder().Path(), {"x1.s1p"}, {"LC_ALL=en_US.UTF-8"}, "/dev/full");
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, "quarvo-batch: standard output: No space left on device\n");
+}
+
+TEST_F(BatchCommand, WritesThePointsWithThePointWhateverTheLocale) {
+    const std::string expected =
+        ExpectedPointsLine(Folder(), {"x1.s1p"}) + ExpectedPointsLine(Folder(), {"x2.s1p"});
+    for (const char* locale : {"LC_ALL=en_US.UTF-8", "LC_ALL=de_DE.UTF-8", "LC_ALL=C"}) {
+        const TRun run = Run({"--points", "x1.s1p", "x2.s1p"}, {locale});
+        EXPECT_EQ(run.Err, "") << locale;
+        EXPECT_EQ(run.Exit, 0) << locale;
+        EXPECT_EQ(run.Out, expected) << locale;
+    }
+    // fs and Rs0 are the crystal's series resonance and Rm, closely.
+    const std::vector<double> x1 = Numbers(expected, '\t', '.');
+    ASSERT_EQ(x1.size(), 5u);
+    EXPECT_NEAR(x1[2], test::kHelpPictureCrystal.Rm, 0.01 * test::kHelpPictureCrystal.Rm);
+    EXPECT_NEAR(x1[3], test::kHelpPictureCrystal.SeriesResonance() / 1e6, 1e-5);
+}
+
+TEST_F(BatchCommand, TakesTwoSweepsOfOneCrystalAsAPair) {
+    const TRun run = Run({"--points", "x1.s1p", "--pair", "x3n.s1p", "x3w.s1p", "x2.s1p"});
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out, ExpectedPointsLine(Folder(), {"x1.s1p"}) +
+                           ExpectedPointsLine(Folder(), {"x3n.s1p", "x3w.s1p"}) +
+                           ExpectedPointsLine(Folder(), {"x2.s1p"}));
+    // Alone, the narrow sweep lacks the parallel resonance.
+    const TRun narrow = Run({"--points", "x3n.s1p"});
+    EXPECT_EQ(narrow.Exit, 1);
+    EXPECT_EQ(narrow.Out, "");
+    EXPECT_TRUE(narrow.Err.starts_with("x3n.s1p: ")) << narrow.Err;
+}
+
+TEST_F(BatchCommand, ChoosesTheFixture) {
+    // Series-through by default for a two-port file; read as reflection, the crystal in series
+    // looks 50 ohm larger.
+    const TRun series = Run({"--points", "x4.s2p"});
+    EXPECT_EQ(series.Exit, 0);
+    EXPECT_EQ(series.Out, ExpectedPointsLine(Folder(), {"x4.s2p"}, sweep::Fixture::Series));
+    EXPECT_EQ(Run({"--points", "--fixture", "series", "x4.s2p"}).Out, series.Out);
+
+    const TRun reflection = Run({"--points", "--fixture=reflection", "x4.s2p"});
+    EXPECT_EQ(reflection.Exit, 0);
+    EXPECT_EQ(reflection.Out, ExpectedPointsLine(Folder(), {"x4.s2p"}, sweep::Fixture::Reflection));
+    const std::vector<double> asSeries = Numbers(series.Out, '\t', '.');
+    const std::vector<double> asReflection = Numbers(reflection.Out, '\t', '.');
+    ASSERT_EQ(asSeries.size(), 5u);
+    ASSERT_EQ(asReflection.size(), 5u);
+    EXPECT_NEAR(asSeries[2], kTenMegahertz.Rm, 0.01 * kTenMegahertz.Rm);
+    EXPECT_NEAR(asReflection[2], kTenMegahertz.Rm + 50, 0.01 * kTenMegahertz.Rm);
+}
+
+TEST_F(BatchCommand, FitsTheCircuitAlsoWhereTheFourPointsFail) {
+    const TRun run = Run({"--fit", "x1.s1p", "high.s1p", "--pair", "x3n.s1p", "x3w.s1p"});
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out, ExpectedFitLine(Folder(), {"x1.s1p"}) +
+                           ExpectedFitLine(Folder(), {"high.s1p"}) +
+                           ExpectedFitLine(Folder(), {"x3n.s1p", "x3w.s1p"}));
+    const std::vector<double> high = Numbers(ExpectedFitLine(Folder(), {"high.s1p"}), '\t', '.');
+    ASSERT_EQ(high.size(), 7u);
+    EXPECT_NEAR(high[0], kHighRm.Rm, 1e-4 * kHighRm.Rm);
+    EXPECT_NEAR(high[1], kHighRm.Lm * 1e3, 1e-4 * kHighRm.Lm * 1e3);
+
+    // The four points of that crystal don't exist: it is reported and left out.
+    const sweep::Extraction extraction =
+        sweep::ExtractMeasuringPoints(ReadSweeps(Folder(), {"high.s1p"}));
+    ASSERT_FALSE(extraction.Ok());
+    const TRun points = Run({"--points", "x1.s1p", "high.s1p"});
+    EXPECT_EQ(points.Exit, 1);
+    EXPECT_EQ(points.Out, ExpectedPointsLine(Folder(), {"x1.s1p"}));
+    EXPECT_EQ(points.Err, "high.s1p: " + extraction.Error + "\n");
+}
+
+TEST_F(BatchCommand, WarnsOfACoarseSweepButGivesItsPoints) {
+    const sweep::Extraction extraction =
+        sweep::ExtractMeasuringPoints(ReadSweeps(Folder(), {"coarse.s1p"}));
+    ASSERT_TRUE(extraction.Ok()) << extraction.Error;
+    ASSERT_FALSE(extraction.Warnings.empty());
+    std::string warnings;
+    for (const std::string& warning : extraction.Warnings)
+        warnings += "coarse.s1p: warning: " + warning + "\n";
+
+    const TRun run = Run({"--points", "coarse.s1p"});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out, batch::PointsLine("coarse", extraction.MeasuringPoints()));
+    EXPECT_EQ(run.Err, warnings);
+}
+
+TEST_F(BatchCommand, LeavesOutAFailingCrystalAndGoesOn) {
+    std::string readError;
+    try {
+        sweep::ReadTouchstone(Folder() / "bad.s1p");
+    } catch (const sweep::ReadError& error) {
+        readError = error.what();
+    }
+    // The reader names the file as it was given.
+    std::filesystem::path readName = Folder() / "bad.s1p";
+    ASSERT_TRUE(readError.starts_with(readName.string() + ":3: ")) << readError;
+    readError.replace(0, readName.string().size(), "bad.s1p");
+
+    const TRun run = Run({"x1.s1p", "bad.s1p", "missing.s1p", "x2.s1p"});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Out, Bom + Header + ExpectedRow(Folder(), "x1.s1p", '.') +
+                           ExpectedRow(Folder(), "x2.s1p", '.'));
+    ASSERT_TRUE(run.Err.starts_with(readError + "\nmissing.s1p:")) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 2) << run.Err;
+}
+
+struct TNameCase {
+    const char* Locale;
+    std::vector<std::string> Arguments;
+    const char* File;
+    const char* What; // how the refusal names the character
+};
+
+void PrintTo(const TNameCase& c, std::ostream* os) {
+    *os << c.Locale << " " << ::testing::PrintToString(c.Arguments) << " "
+        << ::testing::PrintToString(std::string(c.File));
+}
+
+class BatchNames : public BatchCommand, public ::testing::WithParamInterface<TNameCase> {};
+
+TEST_P(BatchNames, RefusesANameThatBreaksItsLine) {
+    const TNameCase& c = GetParam();
+    std::vector<std::string> arguments = c.Arguments;
+    arguments.push_back("x1.s1p");
+    arguments.push_back(c.File);
+    const TRun run = Run(arguments, {c.Locale});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, std::string(c.File) + ": the name holds " + c.What +
+                           ", which would break its line: rename the file\n");
+    EXPECT_EQ(run.Out.find(batch::CrystalName(c.File)), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("x1"), std::string::npos) << run.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Separators, BatchNames,
+    ::testing::Values(TNameCase{"LC_ALL=en_US.UTF-8", {}, "a,b.s1p", "\",\""},
+                      TNameCase{"LC_ALL=de_DE.UTF-8", {}, "a;b.s1p", "\";\""},
+                      TNameCase{"LC_ALL=en_US.UTF-8", {}, "a\nb.s1p", "a line break"},
+                      TNameCase{"LC_ALL=en_US.UTF-8", {"--points"}, "a\tb.s1p", "a tab"},
+                      TNameCase{"LC_ALL=en_US.UTF-8", {"--fit"}, "a\nb.s1p", "a line break"}));
+
+TEST_F(BatchCommand, KeepsANameWithTheOtherLocalesSeparator) {
+    const TRun comma = Run({"a,b.s1p"}, {"LC_ALL=de_DE.UTF-8"});
+    EXPECT_EQ(comma.Exit, 0);
+    EXPECT_EQ(comma.Out, Bom + Header + ExpectedRow(Folder(), "a,b.s1p", ','));
+    const TRun semicolon = Run({"a;b.s1p"}, {"LC_ALL=en_US.UTF-8"});
+    EXPECT_EQ(semicolon.Exit, 0);
+    EXPECT_EQ(semicolon.Out, Bom + Header + ExpectedRow(Folder(), "a;b.s1p", '.'));
+}
+
+struct TUsageCase {
+    std::vector<std::string> Arguments;
+    const char* Message;
+};
+
+void PrintTo(const TUsageCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.Arguments);
+}
+
+class BatchUsage : public BatchCommand, public ::testing::WithParamInterface<TUsageCase> {};
+
+TEST_P(BatchUsage, IsRefusedWithStatusTwoBeforeAnythingIsRead) {
+    const TRun run = Run(GetParam().Arguments);
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "quarvo-batch: " + std::string(GetParam().Message) + "\n" + TryHelp);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "out.csv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BatchUsage,
+    ::testing::Values(TUsageCase{{}, "no sweep file given"},
+                      TUsageCase{{"--points"}, "no sweep file given"},
+                      TUsageCase{{"--bogus", "x1.s1p"}, "unknown option '--bogus'"},
+                      TUsageCase{{"-x", "x1.s1p"}, "unknown option '-x'"},
+                      TUsageCase{{"--fixture", "port1", "x1.s1p"},
+                                 "the fixture is 'reflection' or 'series', not 'port1'"},
+                      TUsageCase{{"x1.s1p", "--fixture"}, "option '--fixture' needs an argument"},
+                      TUsageCase{{"x1.s1p", "-o"}, "option '-o' needs an argument"},
+                      TUsageCase{{"-o", "out.csv", "-o", "out.csv", "x1.s1p"},
+                                 "only one output file can be given"},
+                      TUsageCase{{"--points", "--fit", "-o", "out.csv", "x1.s1p"},
+                                 "--points and --fit exclude each other"},
+                      TUsageCase{{"-o", "out.csv", "--pair", "x3n.s1p"},
+                                 "option '--pair' needs two sweep files"}));
+
+TEST_F(BatchCommand, TakesFilesAfterTheEndOfOptions) {
+    std::filesystem::copy_file(Folder() / "x2.s1p", Folder() / "-x2.s1p",
+                               std::filesystem::copy_options::overwrite_existing);
+    const TRun run = Run({"--points", "--", "-x2.s1p"});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out, ExpectedPointsLine(Folder(), {"-x2.s1p"}));
+}
+
+TEST_F(BatchCommand, HelpFitsOneScreen) {
+    const TRun run = Run({"--help"});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_TRUE(run.Out.starts_with("Usage: quarvo-batch [--fixture reflection|series] "
+                                    "[--points|--fit] [-o FILE]\n"))
+        << run.Out;
+    int lines = 0;
+    std::size_t start = 0;
+    for (std::size_t end = run.Out.find('\n'); end != std::string::npos;
+         start = end + 1, end = run.Out.find('\n', start)) {
+        ++lines;
+        EXPECT_LE(end - start, 80u) << run.Out.substr(start, end - start);
+    }
+    EXPECT_LE(lines, 24);
+    // One example per mode.
+    for (const char* example :
+         {"quarvo-batch -o ", "quarvo-batch --points ", "quarvo-batch --fit "})
+        EXPECT_NE(run.Out.find(example), std::string::npos) << example;
+    EXPECT_EQ(run.Out.find("TO BE STATED"), std::string::npos) << "the fit's failure rule";
+}
+
+TEST_F(BatchCommand, TellsItsVersion) {
+    const TRun run = Run({"--version"});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out, "quarvo-batch " QUARVO_VERSION "\n");
+    EXPECT_EQ(run.Err, "");
+}
+
+} // namespace
+} // namespace quarvo
