@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -254,7 +255,7 @@ Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps) {
             above, [](const Crossing& a, const Crossing& b) { return a.Z.real() > b.Z.real(); }))
         extraction.Points[3] = {true, fa->Frequency, fa->Z.real(), fa->Z.imag()};
 
-    const Sweep& sweep = sweeps[fs.Sweep];
+    std::vector<std::size_t> phaseSweeps; // the sweeps points 1 and 3 came from
     if (fs.Z.real() >= kLargestResistance) {
         AddError(extraction,
                  "the series resistance is " + Fixed(fs.Z.real(), 2) + " ohm at " +
@@ -263,8 +264,31 @@ Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps) {
                      " ohm (50 ohm times the square root of 2), so points 1 and 3 don't exist for "
                      "this crystal");
     } else {
-        AddError(extraction, FindPhasePoint(sweep, fs.Index, -1, extraction.Points[0]));
-        AddError(extraction, FindPhasePoint(sweep, fs.Index, +1, extraction.Points[2]));
+        // Points 1 and 3 from the sweep that holds the resonance finest; should that one miss
+        // a point, from another sweep over the same resonance, and else the finest's message.
+        std::vector<Crossing> holders{fs};
+        for (const Crossing& c : series)
+            if (c.Sweep != fs.Sweep &&
+                std::abs(c.Frequency - fs.Frequency) <= std::max(c.Step, fs.Step))
+                holders.push_back(c);
+        std::stable_sort(holders.begin(), holders.end(),
+                         [](const Crossing& a, const Crossing& b) { return a.Step < b.Step; });
+        for (const int side : {-1, +1}) {
+            MeasuringPoint& point = extraction.Points[side < 0 ? 0 : 2];
+            std::string first;
+            for (const Crossing& holder : holders) {
+                const std::string message =
+                    FindPhasePoint(sweeps[holder.Sweep], holder.Index, side, point);
+                if (message.empty()) {
+                    phaseSweeps.push_back(holder.Sweep);
+                    break;
+                }
+                if (first.empty())
+                    first = message;
+            }
+            if (!point.Found)
+                AddError(extraction, first);
+        }
     }
     if (!extraction.Points[3].Found)
         AddError(extraction, "the sweep ends at " + MHz(highest) +
@@ -272,10 +296,15 @@ Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps) {
                                  "(point 4): raise the upper frequency");
 
     if (extraction.Points[0].Found && extraction.Points[2].Found) {
-        const auto inBand =
-            std::count_if(sweep.Frequency.begin(), sweep.Frequency.end(), [&extraction](double f) {
-                return f >= extraction.Points[0].Frequency && f <= extraction.Points[2].Frequency;
-            });
+        // The coarser of the sweeps that gave the two points sets the accuracy.
+        std::ptrdiff_t inBand = PTRDIFF_MAX;
+        for (const std::size_t s : phaseSweeps)
+            inBand =
+                std::min(inBand, std::count_if(sweeps[s].Frequency.begin(),
+                                               sweeps[s].Frequency.end(), [&](double f) {
+                                                   return f >= extraction.Points[0].Frequency &&
+                                                          f <= extraction.Points[2].Frequency;
+                                               }));
         if (inBand < kBandPointsForFullAccuracy)
             extraction.Warnings.push_back(
                 "only " + std::to_string(inBand) +

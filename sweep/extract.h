@@ -21,7 +21,8 @@ struct Extraction {
     // [0] point 1, -45 deg below fs; [1] point 2, series resonance; [2] point 3, +45 deg above;
     // [3] point 4, parallel resonance.
     std::array<MeasuringPoint, 4> Points;
-    std::string Error;                 // empty when all four were found
+    // Messages name no file; the caller puts the crystal's name before them.
+    std::string Error;                 // empty when all four were found; else why, and what to do
     std::vector<std::string> Warnings; // found, but less accurate than it should be
     bool Ok() const { return Error.empty(); }
 
@@ -29,7 +30,9 @@ struct Extraction {
     TMeasuringPoints MeasuringPoints() const;
 };
 
-// Points 1 to 3 are looked for in the sweep that holds the series resonance, point 4 in any.
+// Points 1 to 3 are looked for in the sweep that holds the series resonance most finely (another
+// sweep over it when that one misses a point), point 4 in any. Points found stay set when
+// another is missing.
 Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps);
 
 } // namespace quarvo::sweep

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
-#include <sstream>
 
 namespace quarvo::sweep {
 namespace {
@@ -15,8 +15,16 @@ enum class Format { RI, MA, DB };
 enum class Section { Header, Information, Network, Noise, End };
 enum class MatrixFormat { Full, Lower, Upper };
 
+// A table, as this test runs on every byte of the file.
+constexpr auto kBlank = [] {
+    std::array<bool, 256> blank{};
+    for (const unsigned char c : {' ', '\t', '\r', '\v', '\f'})
+        blank[c] = true;
+    return blank;
+}();
+
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    return kBlank[static_cast<unsigned char>(c)];
 }
 
 std::string_view Trim(std::string_view s) {
@@ -97,7 +105,8 @@ private:
     void OptionLine(std::string_view line);
     void Keyword(std::string_view line);
     void ReferenceValues(const std::vector<std::string_view>& tokens);
-    void DataLine(const std::vector<std::string_view>& tokens);
+    bool NextNumber(std::string_view& rest, double& value, std::string_view& token) const;
+    void DataLine(std::string_view line);
     void EndRecord();
     void Finish();
     int PairsPerRecord() const {
@@ -132,7 +141,7 @@ private:
 
     std::vector<double> m_pending; // the values read so far of the current frequency
     int m_recordLine = 0;
-    std::string m_lastFrequencyText;
+    std::string_view m_lastFrequencyText; // in the text, which outlives the parse
     TouchstoneData m_data;
 };
 
@@ -385,7 +394,36 @@ Complex TouchstoneParser::Value(double a, double b) const {
     return value;
 }
 
-void TouchstoneParser::DataLine(const std::vector<std::string_view>& tokens) {
+// Reads the number at the start of `rest` after any blanks and moves past it; false at the end of
+// the line. Parses in place, as this runs for every value of the file.
+bool TouchstoneParser::NextNumber(std::string_view& rest, double& value,
+                                  std::string_view& token) const {
+    std::size_t i = 0;
+    while (i < rest.size() && IsBlank(rest[i]))
+        ++i;
+    if (i == rest.size())
+        return false;
+    const char* start = rest.data() + i;
+    const char* end = rest.data() + rest.size();
+    const char* digits = start;
+    if (end - start > 1 && *start == '+' && start[1] != '+' && start[1] != '-')
+        ++digits;
+    const auto [ptr, ec] = std::from_chars(digits, end, value);
+    if (ec == std::errc() && (ptr == end || IsBlank(*ptr)) && std::isfinite(value)) {
+        token = std::string_view(start, static_cast<std::size_t>(ptr - start));
+        rest = std::string_view(ptr, static_cast<std::size_t>(end - ptr));
+        return true;
+    }
+    const char* tokenEnd = start;
+    while (tokenEnd != end && !IsBlank(*tokenEnd))
+        ++tokenEnd;
+    // Number says what is wrong with the token.
+    const std::string_view bad(start, static_cast<std::size_t>(tokenEnd - start));
+    Number(bad);
+    Fail(Quoted(bad) + " is not a number");
+}
+
+void TouchstoneParser::DataLine(std::string_view line) {
     if (m_section == Section::Noise || m_section == Section::End)
         return;
     if (!m_sawOption)
@@ -395,6 +433,8 @@ void TouchstoneParser::DataLine(const std::vector<std::string_view>& tokens) {
         Fail("data before [Network Data]");
     if (m_ports == 0) {
         // No extension to tell: one frequency's values on its first line do.
+        std::vector<std::string_view> tokens;
+        Split(line, tokens);
         if (tokens.size() == 3)
             m_ports = 1;
         else if (tokens.size() == 9)
@@ -408,32 +448,35 @@ void TouchstoneParser::DataLine(const std::vector<std::string_view>& tokens) {
              "files");
 
     const std::size_t perRecord = 1 + 2 * static_cast<std::size_t>(PairsPerRecord());
-    std::size_t next = 0;
+    std::string_view rest = line, token;
+    double value = 0;
     if (m_pending.empty()) {
-        const double frequency = Number(tokens[0]) * m_unit;
+        NextNumber(rest, value, token);
+        const double frequency = value * m_unit;
         if (!std::isfinite(frequency))
-            Fail("the frequency " + Quoted(tokens[0]) + " is beyond the range of numbers");
+            Fail("the frequency " + Quoted(token) + " is beyond the range of numbers");
         if (frequency < 0)
-            Fail("the frequency " + Quoted(tokens[0]) + " is negative");
+            Fail("the frequency " + Quoted(token) + " is negative");
         if (!m_data.Frequency.empty() && frequency <= m_data.Frequency.back()) {
             // Version 1 two-port files append the noise parameters, five to a line, starting
             // at a frequency not above the last one of the network data.
+            std::vector<std::string_view> tokens;
+            Split(line, tokens);
             if (m_version == 1 && m_ports == 2 && tokens.size() == 5) {
                 m_section = Section::Noise;
                 return;
             }
-            Fail("the frequency " + Quoted(tokens[0]) + " follows " + Quoted(m_lastFrequencyText) +
+            Fail("the frequency " + Quoted(token) + " follows " + Quoted(m_lastFrequencyText) +
                  "; frequencies must increase");
         }
-        m_lastFrequencyText = tokens[0];
+        m_lastFrequencyText = token;
         m_recordLine = m_line;
         m_pending.push_back(frequency);
-        next = 1;
     }
-    for (; next < tokens.size(); ++next) {
-        m_pending.push_back(Number(tokens[next]));
+    while (NextNumber(rest, value, token)) {
+        m_pending.push_back(value);
         if (m_pending.size() == perRecord) {
-            if (next + 1 < tokens.size())
+            if (!Trim(rest).empty())
                 Fail("more values than one frequency of a " + std::string(PortsText(m_ports)) +
                      " file holds (" + std::to_string(perRecord) + ")");
             EndRecord();
@@ -505,6 +548,14 @@ TouchstoneData TouchstoneParser::Parse(std::string_view text) {
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
+    // At most one frequency a line: room for all, so the vectors never move.
+    std::size_t lines = 1;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+         at = text.find('\n', at + 1))
+        ++lines;
+    m_data.Frequency.reserve(lines);
+    m_data.Matrix.reserve(lines);
+    m_data.Line.reserve(lines);
     std::vector<std::string_view> tokens;
     std::size_t start = 0;
     while (start < text.size() && m_section != Section::End) {
@@ -537,8 +588,7 @@ TouchstoneData TouchstoneParser::Parse(std::string_view text) {
         } else if (line.front() == '#') {
             OptionLine(line);
         } else {
-            Split(line, tokens);
-            DataLine(tokens);
+            DataLine(line);
         }
         m_sawContent = true;
     }
@@ -560,11 +610,19 @@ TouchstoneData ParseTouchstone(std::string_view text, const std::string& name, i
 }
 
 TouchstoneData ReadTouchstone(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw ReadError(path + ": is a folder, not a sweep file");
     std::ifstream file(path, std::ios::binary);
     if (!file)
         throw ReadError(path + ": can't be opened: " + std::strerror(errno));
-    std::ostringstream contents;
-    contents << file.rdbuf();
+    // Room for the whole file first, so it is read without the string moving.
+    std::string contents;
+    if (const auto size = std::filesystem::file_size(path, error); !error)
+        contents.reserve(static_cast<std::size_t>(size));
+    char buffer[1 << 16];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
+        contents.append(buffer, static_cast<std::size_t>(file.gcount()));
     if (file.bad())
         throw ReadError(path + ": can't be read: " + std::strerror(errno));
 
@@ -584,7 +642,7 @@ TouchstoneData ReadTouchstone(const std::string& path) {
                 ports = value;
         }
     }
-    return ParseTouchstone(contents.str(), path, ports);
+    return ParseTouchstone(contents, path, ports);
 }
 
 Sweep MakeSweep(const TouchstoneData& data, const std::string& name,

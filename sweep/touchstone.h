@@ -43,8 +43,9 @@ TouchstoneData ParseTouchstone(std::string_view text, const std::string& name, i
 TouchstoneData ReadTouchstone(const std::string& path);
 
 // The sweep of one crystal in the given fixture; by default reflection for one-port files and
-// series-through for two-port files. Z and Y files give the impedance directly. Throws ReadError
-// for what a fixture can't use (an impedance that can't be formed, say).
+// series-through for two-port files. Z and Y files give the impedance directly, whatever the
+// fixture. Throws ReadError for what a fixture can't use (an impedance that can't be formed, a
+// one-port file in series-through) and for fewer than 4 frequencies.
 Sweep MakeSweep(const TouchstoneData& data, const std::string& name,
                 std::optional<Fixture> fixture = std::nullopt);
 

@@ -20,6 +20,7 @@ runs_for() {
     fuzz_calc) echo 12000 ;;
     fuzz_numtext) echo 150000 ;;
     fuzz_format_fixed) echo 1000000 ;;
+    fuzz_touchstone) echo 300000 ;;
     *) echo 5000000 ;;
     esac
 }

@@ -59,7 +59,7 @@ Extraction ExtractFromFiles(const std::vector<std::string>& texts, Fixture fixtu
 // A narrow sweep around the series resonance with `bandPoints` across the -45..+45 deg band,
 // and a second one around the parallel resonance with 10 points across its width.
 std::vector<std::vector<double>> TwoSweeps(const Crystal& crystal, const ExactPoints& exact,
-                                           int bandPoints = 25) {
+                                           int bandPoints = 21) {
     const double band = exact.fHi - exact.fLow;
     const double step = band / bandPoints;
     const double parallelStep = crystal.Width() / 10;
@@ -110,7 +110,7 @@ TEST_P(Accuracy, TwoSweepsGiveTheExactPointsResults) {
 
     const Extraction extraction = ExtractFromFiles(texts, c.fixture);
     ASSERT_TRUE(extraction.Ok()) << extraction.Error;
-    EXPECT_TRUE(extraction.Warnings.empty());
+    EXPECT_TRUE(extraction.Warnings.empty()) << extraction.Warnings.front();
     ExpectAgree(Calculate(extraction.MeasuringPoints()), Calculate(exact.Measuring()), kAccurate);
 }
 
@@ -314,6 +314,59 @@ TEST(Extraction, CoarseSweepStillGivesItsPointsWithAWarning) {
                   "20 the results are less accurate: narrow the sweep or take more points");
     ExpectAgree(Calculate(extraction.MeasuringPoints()), Calculate(exact.Measuring()),
                 {1e-2, 1e-2, 1e-2, 1e-2, 1e-2, 1e-2, 1e-2});
+}
+
+// The help picture's pair: a narrow sweep around the series resonance and a wide one over both
+// resonances. The finer one gives points 1 to 3, in whichever order the files come.
+TEST(Extraction, NarrowAndWideSweepOfOneCrystal) {
+    const Crystal crystal = Crystal::Make(12996599, 31.16422, 5.0141894, 2.2654396);
+    const ExactPoints exact = synthetic::FindExactPoints(crystal);
+    const double band = exact.fHi - exact.fLow;
+    const auto narrow = TwoSweeps(crystal, exact)[0];
+    // About 5 points across the band and 3 across the parallel resonance.
+    const auto wide = synthetic::Uniform(exact.fLow - 20 * band, exact.fa + 7 * band, 700);
+    const std::string narrowText =
+        synthetic::SweepFile(crystal, narrow, Fixture::Reflection, Format::RI);
+    const std::string wideText =
+        synthetic::SweepFile(crystal, wide, Fixture::Reflection, Format::RI);
+    for (const auto& texts :
+         {std::vector{narrowText, wideText}, std::vector{wideText, narrowText}}) {
+        const Extraction extraction = ExtractFromFiles(texts, Fixture::Reflection);
+        ASSERT_TRUE(extraction.Ok()) << extraction.Error;
+        EXPECT_TRUE(extraction.Warnings.empty());
+        ExpectAgree(Calculate(extraction.MeasuringPoints()), Calculate(exact.Measuring()),
+                    {1e-4, 1e-4, 1e-4, 1e-4, 1e-4, 1e-4, 1e-2});
+    }
+    // When the narrow sweep stops short of the +45 deg point, the wide one still has it.
+    const auto shortNarrow =
+        synthetic::Uniform(exact.fLow - 0.5 * band, exact.fLow + 0.9 * band, 40);
+    const Extraction extraction = ExtractFromFiles(
+        {synthetic::SweepFile(crystal, shortNarrow, Fixture::Reflection, Format::RI), wideText},
+        Fixture::Reflection);
+    ASSERT_TRUE(extraction.Ok()) << extraction.Error;
+    EXPECT_NEAR(extraction.Points[2].Frequency, exact.fHi, 1e-2 * band);
+    EXPECT_EQ(extraction.Warnings.size(), 1u);
+}
+
+// Just below 70.7 ohm at the resonance, C0 lifts R above it where X is 50 ohm: the +45 deg point
+// doesn't exist, and the message says so with the R found there.
+TEST(Extraction, PhaseThatNeverReaches45IsReportedWithTheResistanceThere) {
+    const Crystal crystal = Crystal::Make(10e6, 70, 10, 3);
+    const double fs = crystal.Branches[0].MotionalFrequency();
+    const auto frequencies = synthetic::Uniform(
+        fs - 20 * crystal.Width(), crystal.ParallelEstimate() + 5 * crystal.Width(), 20001);
+    const Extraction extraction = ExtractFromFiles(
+        {synthetic::SweepFile(crystal, frequencies, Fixture::Reflection, Format::RI)},
+        Fixture::Reflection);
+    EXPECT_TRUE(extraction.Points[0].Found);
+    EXPECT_FALSE(extraction.Points[2].Found);
+    const std::string& error = extraction.Error;
+    EXPECT_EQ(error.rfind("the phase doesn't reach +45\u00B0 between ", 0), 0u) << error;
+    EXPECT_NE(error.find(", where R is 71."), std::string::npos) << error;
+    EXPECT_NE(error.find(" ohm (it must be below 70.7 ohm), or the sweep is too coarse there: take "
+                         "more points near the resonance"),
+              std::string::npos)
+        << error;
 }
 
 TEST(Extraction, EmptyInputGivesAMessage) {

@@ -149,15 +149,18 @@ std::string SweepFile(const Crystal& crystal, const std::vector<double>& frequen
     for (double f : frequency) {
         const Complex z = crystal.Z(f);
         text += Text(f / 1e6);
+        text += ' ';
         if (fixture == Fixture::Reflection) {
-            text += " " + Pair(SFromImpedance(z, Fixture::Reflection, 50) + noise(), format);
+            text += Pair(SFromImpedance(z, Fixture::Reflection, 50) + noise(), format);
         } else {
             const Complex s21 = SFromImpedance(z, Fixture::Series, 50) + noise();
-            const Complex s11 = z / (z + 100.0);
-            text += " " + Pair(s11, format) + " " + Pair(s21, format) + " " + Pair(s21, format) +
-                    " " + Pair(s11, format);
+            const std::string s11 = Pair(z / (z + 100.0), format);
+            for (const std::string& pair : {s11, Pair(s21, format), Pair(s21, format), s11}) {
+                text += pair;
+                text += ' ';
+            }
         }
-        text += "\n";
+        text += '\n';
     }
     return text;
 }

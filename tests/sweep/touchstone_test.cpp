@@ -378,6 +378,13 @@ TEST(ReadTouchstone, AFileThatCantBeOpenedIsNamed) {
         EXPECT_EQ(std::string(error.what()).rfind(path + ": can't be opened: ", 0), 0u)
             << error.what();
     }
+    // A folder opens as a stream on some systems; it must not be taken for a file.
+    try {
+        ReadTouchstone(folder.Path().string());
+        ADD_FAILURE() << "read without an error";
+    } catch (const ReadError& error) {
+        EXPECT_EQ(error.what(), folder.Path().string() + ": is a folder, not a sweep file");
+    }
 }
 
 // MakeSweep: the fixture's impedance from the file's parameter.
