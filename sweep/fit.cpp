@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace quarvo::sweep {
@@ -34,8 +35,8 @@ std::string MHzText(double hertz) {
 // 1 / z without the library's general complex division, which guards against overflow the
 // values here never come near and costs more than the rest of a point's arithmetic.
 Complex Reciprocal(Complex z) {
-    const double norm = z.real() * z.real() + z.imag() * z.imag();
-    return {z.real() / norm, -z.imag() / norm};
+    const double inverseNorm = 1 / (z.real() * z.real() + z.imag() * z.imag());
+    return {z.real() * inverseNorm, -z.imag() * inverseNorm};
 }
 
 // One measured point, with its sweep's fixture and reference.
@@ -132,9 +133,9 @@ struct Refinement {
 // Levenberg-Marquardt on the sum of |S model - S measured|^2, with Marquardt's scaling by the
 // diagonal of J^T J. With four unknowns the step is solved on the 4 x 4 normal equations,
 // accumulated in one pass over the points: Eigen's LevenbergMarquardt module copies the whole
-// 8,000 x 4 Jacobian of a 4,001-point sweep several times per step, which alone took longer than
-// the fit may. The unknowns are nearly independent (place, width, height of the resonance and
-// the offset of C0), so squaring the condition number costs nothing that the next step does not
+// 8,000 x 4 Jacobian of a 4,001-point sweep several times per step, and with it such a fit took
+// 7 ms of the 5 it may. The unknowns are nearly independent (place, width, height of the resonance
+// and the offset of C0), so squaring the condition number costs nothing that the next step does not
 // recover; the minimum itself is where the gradient, summed exactly, vanishes.
 Refinement Refine(const std::vector<FitPoint>& points, const Circuit& start) {
     constexpr int kMaxIterations = 100;
@@ -221,31 +222,31 @@ std::string CheckSweep(const Sweep& sweep) {
 // is then Rayleigh distributed with median sigma sqrt(ln 2); the median ignores the few points
 // where the resonance bends S sharply.
 double SweepNoise(const Sweep& sweep) {
-    std::vector<double> d;
+    std::vector<double> d; // squared magnitudes: the median is the same
     d.reserve(sweep.Frequency.size());
     for (std::size_t i = 1; i + 1 < sweep.Frequency.size(); ++i) {
         const double h1 = sweep.Frequency[i] - sweep.Frequency[i - 1];
         const double h2 = sweep.Frequency[i + 1] - sweep.Frequency[i];
-        const double norm = std::sqrt(h1 * h1 + h2 * h2 + (h1 + h2) * (h1 + h2));
-        d.push_back(std::abs(h2 * sweep.S[i - 1] - (h1 + h2) * sweep.S[i] + h1 * sweep.S[i + 1]) /
+        const double norm = h1 * h1 + h2 * h2 + (h1 + h2) * (h1 + h2);
+        d.push_back(std::norm(h2 * sweep.S[i - 1] - (h1 + h2) * sweep.S[i] + h1 * sweep.S[i + 1]) /
                     norm);
     }
     auto middle = d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2);
     std::nth_element(d.begin(), middle, d.end());
-    return *middle / std::sqrt(std::numbers::ln2);
+    return std::sqrt(*middle / std::numbers::ln2);
 }
 
 // The largest change of S that the circuit's motional branch makes at any point: how far its
 // resonance stands out of the noise.
 double StrongestResonance(const std::vector<FitPoint>& points, const Circuit& c) {
-    double strongest = 0;
+    double strongest = 0; // squared, until the end
     for (const FitPoint& p : points) {
         const Complex shunt = ShuntAdmittance(p.frequency, c);
         strongest = std::max(
-            strongest, std::abs(SFromAdmittance(shunt + MotionalAdmittance(p.frequency, c), p) -
-                                SFromAdmittance(shunt, p)));
+            strongest, std::norm(SFromAdmittance(shunt + MotionalAdmittance(p.frequency, c), p) -
+                                 SFromAdmittance(shunt, p)));
     }
-    return strongest;
+    return std::sqrt(strongest);
 }
 
 std::string NoResonanceAboveNoise(double strongest, double noise) {
@@ -270,15 +271,16 @@ struct StartEstimate {
 StartEstimate EstimateStart(const std::vector<FitPoint>& sorted) {
     const std::size_t n = sorted.size();
     std::vector<Complex> y(n);
+    std::vector<double> g(n); // -inf where S sits at the pole of the conversion
     std::size_t peak = 0;
     for (std::size_t i = 0; i < n; ++i) {
         y[i] = AdmittanceFromS(sorted[i]);
-        if (!std::isfinite(y[i].real()) || !std::isfinite(y[i].imag()))
-            y[i] = Complex(-1, 0); // S at the pole of the conversion: no information
-        if (y[i].real() > y[peak].real())
+        const bool finite = std::isfinite(y[i].real()) && std::isfinite(y[i].imag());
+        g[i] = finite ? y[i].real() : -std::numeric_limits<double>::infinity();
+        if (g[i] > g[peak])
             peak = i;
     }
-    const double peakG = y[peak].real();
+    const double peakG = g[peak];
     if (!(peakG > 0))
         return {{}, "no resonance in the sweep: the crystal's conductance shows no peak"};
     if (peak == 0 || peak + 1 == n)
@@ -287,9 +289,9 @@ StartEstimate EstimateStart(const std::vector<FitPoint>& sorted) {
                     MHzText(sorted[peak].frequency) + "; the sweep must hold the series resonance"};
 
     std::size_t first = peak, last = peak;
-    while (first > 0 && y[first - 1].real() > peakG / 2)
+    while (first > 0 && g[first - 1] > peakG / 2)
         --first;
-    while (last + 1 < n && y[last + 1].real() > peakG / 2)
+    while (last + 1 < n && g[last + 1] > peakG / 2)
         ++last;
     if (last - first < 2) {
         first = peak - 1;
@@ -305,7 +307,7 @@ StartEstimate EstimateStart(const std::vector<FitPoint>& sorted) {
         const std::size_t i = first + static_cast<std::size_t>(k);
         const double t = (sorted[i].frequency - fPeak) / width;
         a.row(k) << 1, t, t * t;
-        b[k] = 1 / y[i].real();
+        b[k] = 1 / g[i];
     }
     const Eigen::Vector3d c = a.householderQr().solve(b);
     Circuit start;
@@ -325,7 +327,7 @@ StartEstimate EstimateStart(const std::vector<FitPoint>& sorted) {
     std::vector<double> c0;
     for (std::size_t i = 0; i < n; ++i) {
         const double X = MotionalReactance(sorted[i].frequency, start.fs, start.Lm);
-        if (std::abs(X) >= 3 * start.Rm && y[i].real() != -1)
+        if (std::abs(X) >= 3 * start.Rm && std::isfinite(g[i]))
             c0.push_back((y[i].imag() + X / (start.Rm * start.Rm + X * X)) /
                          (kTwoPi * sorted[i].frequency));
     }
@@ -360,6 +362,10 @@ CircuitFit FitCrystal(const std::vector<Sweep>& sweeps) {
         return fit;
     }
     std::vector<FitPoint> points;
+    std::size_t total = 0;
+    for (const Sweep& sweep : sweeps)
+        total += sweep.Frequency.size();
+    points.reserve(total);
     double noisePower = 0;
     for (const Sweep& sweep : sweeps) {
         fit.Error = CheckSweep(sweep);

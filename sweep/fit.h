@@ -3,20 +3,24 @@
 //
 // The fit minimises the sum over all points of |S measured - S model|^2, each point in its own
 // sweep's fixture and reference resistance (a residual in Z would explode near the parallel
-// resonance). It fails, with Error saying why and no values to use, when
+// resonance). It fails, with Error saying why and every circuit value left at 0, when
 // - a sweep is malformed: fewer than kMinimumFitPoints points, lists of different lengths,
 //   frequencies not positive and strictly increasing, a value that is not finite, a reference
 //   resistance not positive;
 // - there is no resonance in the sweep: its conductance peaks at an end of the sweep or nowhere,
-//   the fitted series resonance lies outside the swept range, fewer than kMinimumBandPoints
-//   points lie within its half-power bandwidth, or the motional branch nowhere changes S by
-//   kResonanceSignificance times the noise;
+//   the fitted series resonance lies outside the swept range, or the motional branch nowhere
+//   changes S by kResonanceSignificance (10) times the noise;
+// - the sweep is too coarse: fewer than kMinimumBandPoints (3) points within the fitted
+//   resonance's half-power bandwidth fs / Q;
 // - the least-squares refinement does not converge;
-// - the residual is far above the sweep's own noise: Residual > kResidualLimit * max(Noise,
-//   kNoiseFloor), meaning the sweep is not one crystal resonance (two modes, a fixture that was
-//   not calibrated away, not a crystal at all).
-// Noise is the rms scatter of S from point to point, estimated from the median of the second
-// differences of S along each sweep, so the resonance itself hardly raises it.
+// - the residual is far above the sweep's own noise. In one sentence: the fit is refused when the
+//   rms of |S measured - S model| exceeds three times the sweep's own noise (the rms scatter of S
+//   from point to point, from the median of its second differences, taken as at least 1e-7),
+//   since the sweep is then not one crystal resonance (two modes, a visible unwanted mode, a
+//   resistor across the crystal, not a crystal at all).
+// Noise is per sweep; for two sweeps Noise is their rms weighted by point count. Its median
+// estimate hardly notices the few points where the resonance bends S sharply, but it assumes
+// white noise: an analyser's trace smoothing hides noise from it and makes the rule stricter.
 #pragma once
 
 #include "sweep/sweep.h"

@@ -72,6 +72,25 @@ std::vector<Sweep> SweepPair(const Crystal& c, double noiseDb, std::mt19937_64& 
             Measure(c, from, to, 801, noiseDb, rng)};
 }
 
+// Adds a second motional branch to a measured sweep, keeping its noise: an unwanted mode halfway
+// between the resonances whose resistance is `ratio` times the crystal's (its conductance peak
+// 20 log10(ratio) dB below the main one's).
+void AddUnwantedMode(Sweep& sweep, const Crystal& crystal, double ratio, double at) {
+    Crystal mode = crystal;
+    mode.fs = at;
+    mode.Rm = crystal.Rm * ratio;
+    mode.Cm = crystal.Cm / ratio;
+    for (std::size_t i = 0; i < sweep.S.size(); ++i) {
+        const double f = sweep.Frequency[i];
+        const Complex noise =
+            sweep.S[i] - SFromImpedance(TextbookImpedance(crystal, f), sweep.fixture, 50);
+        const Complex y = 1.0 / TextbookImpedance(crystal, f) + 1.0 / TextbookImpedance(mode, f) -
+                          Complex(0, kTwoPi * f * crystal.C0);
+        sweep.S[i] = SFromImpedance(1.0 / y, sweep.fixture, 50) + noise;
+        sweep.Z[i] = ImpedanceFromS(sweep.S[i], sweep.fixture, 50);
+    }
+}
+
 double Relative(double value, double truth) {
     return std::abs(value / truth - 1);
 }
@@ -173,7 +192,40 @@ TEST(FitCrystal, SweepsInDifferentFixturesAndReferencesFitTogether) {
     wide.ReferenceOhm = 75;
     for (std::size_t i = 0; i < wide.S.size(); ++i)
         wide.S[i] = SFromImpedance(wide.Z[i], Fixture::Series, 75);
-    const CircuitFit fit = FitCrystal({narrow, wide});
+    const CircuitFit fit = FitCrystal({wide, narrow});
+    ASSERT_TRUE(fit.Ok()) << fit.Error;
+    EXPECT_LT(Relative(fit.Lm, c.Lm()), 1e-3);
+    EXPECT_LT(Relative(fit.C0, c.C0), 1e-2);
+}
+
+TEST(FitCrystal, NoiseEstimateHoldsForUnevenSteps) {
+    // Steps growing by a factor of 20 along the sweep, as a logarithmic sweep has them.
+    const Crystal c = kCrystals[6];
+    const auto [from, to] = WideSpan(c);
+    std::mt19937_64 rng(3);
+    std::normal_distribution<double> noise(0, 1e-3 / std::sqrt(2.0));
+    Sweep sweep;
+    for (int i = 0; i < 4001; ++i) {
+        const double u = i / 4000.0;
+        const double f = from + (to - from) * (std::exp(3 * u) - 1) / (std::exp(3.0) - 1);
+        sweep.Frequency.push_back(f);
+        sweep.S.push_back(SFromImpedance(TextbookImpedance(c, f), c.fixture, 50) +
+                          Complex(noise(rng), noise(rng)));
+    }
+    const CircuitFit fit = FitCrystal({sweep});
+    ASSERT_TRUE(fit.Ok()) << fit.Error;
+    EXPECT_NEAR(fit.Noise / 1e-3, 1, 0.15);
+    EXPECT_LT(Relative(fit.Lm, c.Lm()), 1e-3);
+}
+
+TEST(FitCrystal, AModeBelowTheNoiseDoesNotDisturb) {
+    // 70 dB below the crystal: it moves S by at most 0.0022, about twice the noise of -60 dB.
+    const Crystal c = kCrystals[2];
+    const auto [from, to] = WideSpan(c);
+    std::mt19937_64 rng(8);
+    Sweep sweep = Measure(c, from, to, 4001, -60, rng);
+    AddUnwantedMode(sweep, c, 3000, (c.fs + c.fa()) / 2);
+    const CircuitFit fit = FitCrystal({sweep});
     ASSERT_TRUE(fit.Ok()) << fit.Error;
     EXPECT_LT(Relative(fit.Lm, c.Lm()), 1e-3);
     EXPECT_LT(Relative(fit.C0, c.C0), 1e-2);
@@ -200,20 +252,14 @@ std::vector<FailureCase> FailureCases() {
     cases.push_back(
         {"capacitor_clean", {Measure(capacitor, from, to, 4001, -1000, rng)}, "no resonance"});
 
-    // Two equal modes 2 kHz apart, the second carried as a second motional branch.
+    // Two equal modes 2 kHz apart, and an unwanted mode 40 dB below the crystal's, which moves S
+    // by up to 0.064.
     Sweep twoModes = Measure(crystal, from, to, 4001, -60, rng);
-    Crystal second = crystal;
-    second.fs += 2000;
-    for (std::size_t i = 0; i < twoModes.S.size(); ++i) {
-        const double f = twoModes.Frequency[i];
-        const Complex y = 1.0 / TextbookImpedance(crystal, f) + 1.0 / TextbookImpedance(second, f) -
-                          Complex(0, kTwoPi * f * crystal.C0);
-        const Complex noise =
-            twoModes.S[i] - SFromImpedance(TextbookImpedance(crystal, f), Fixture::Reflection, 50);
-        twoModes.S[i] = SFromImpedance(1.0 / y, Fixture::Reflection, 50) + noise;
-        twoModes.Z[i] = ImpedanceFromS(twoModes.S[i], Fixture::Reflection, 50);
-    }
+    AddUnwantedMode(twoModes, crystal, 1, crystal.fs + 2000);
     cases.push_back({"two_equal_modes", {twoModes}, "not one crystal resonance"});
+    Sweep strongSpurious = Measure(crystal, from, to, 4001, -60, rng);
+    AddUnwantedMode(strongSpurious, crystal, 100, (crystal.fs + crystal.fa()) / 2);
+    cases.push_back({"mode_40_dB_below", {strongSpurious}, "not one crystal resonance"});
 
     // A 1 kohm resistor across the crystal: a conductance the circuit has no place for.
     Sweep bridged = Measure(crystal, from, to, 4001, -60, rng);
