@@ -57,9 +57,27 @@ fi
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
-# The package: an arm64 .deb, or a zip for Windows.
-if cmake --build "$build" --target help | grep -q '^quarvo-batch:'; then
-    (cd "$build" && cpack --config CPackConfig.cmake)
-else
+# The package: an arm64 .deb, or a zip for Windows, checked for what a user gets.
+if ! cmake --build "$build" --target help | grep -q '^quarvo-batch:'; then
     echo "quarvo-batch is not in this tree yet: no package" >&2
+    exit 0
+fi
+rm -f "$build"/quarvo-batch*.deb "$build"/quarvo-batch*.zip
+(cd "$build" && cpack --config CPackConfig.cmake >/dev/null)
+if [ "$target" = aarch64 ]; then
+    deb=$(ls "$build"/quarvo-batch_*_arm64.deb)
+    dpkg-deb --field "$deb" Package Architecture Depends
+    dpkg-deb --contents "$deb" | grep -q '\./usr/bin/quarvo-batch$'
+    # The package names libc6 (>= 2.34): the program must need no newer symbols.
+    newest=$(aarch64-linux-gnu-objdump -T "$build/batch/quarvo-batch" | grep -o 'GLIBC_[0-9.]*' |
+        sort -V | tail -n1)
+    echo "newest C library symbols: $newest"
+    [ "$(printf '%s\n' "$newest" GLIBC_2.34 | sort -V | tail -n1)" = GLIBC_2.34 ]
+    echo "package: $deb"
+else
+    zip=$(ls "$build"/quarvo-batch-*-windows-x86_64.zip)
+    python3 -m zipfile -l "$zip"
+    python3 -m zipfile -l "$zip" | grep -q '/quarvo-batch.exe '
+    python3 -m zipfile -l "$zip" | grep -q '/README.md '
+    echo "package: $zip"
 fi
