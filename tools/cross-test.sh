@@ -67,7 +67,7 @@ rm -f "$build"/quarvo-batch*.deb "$build"/quarvo-batch*.zip
 if [ "$target" = aarch64 ]; then
     deb=$(ls "$build"/quarvo-batch_*_arm64.deb)
     dpkg-deb --field "$deb" Package Architecture Depends
-    dpkg-deb --contents "$deb" | grep -q '\./usr/bin/quarvo-batch$'
+    dpkg-deb --contents "$deb" | grep '\./usr/bin/quarvo-batch$' >/dev/null
     # The package names libc6 (>= 2.34): the program must need no newer symbols.
     newest=$(aarch64-linux-gnu-objdump -T "$build/batch/quarvo-batch" | grep -o 'GLIBC_[0-9.]*' |
         sort -V | tail -n1)
@@ -77,7 +77,7 @@ if [ "$target" = aarch64 ]; then
 else
     zip=$(ls "$build"/quarvo-batch-*-windows-x86_64.zip)
     python3 -m zipfile -l "$zip"
-    python3 -m zipfile -l "$zip" | grep -q '/quarvo-batch.exe '
-    python3 -m zipfile -l "$zip" | grep -q '/README.md '
+    python3 -m zipfile -l "$zip" | grep '/quarvo-batch.exe ' >/dev/null
+    python3 -m zipfile -l "$zip" | grep '/README.md ' >/dev/null
     echo "package: $zip"
 fi
