@@ -1,6 +1,11 @@
 // Reading a 10,001-point sweep of one crystal (series and parallel resonance in one sweep, as an
 // analyser takes it) and finding its measuring points. Goal: under 2 ms for both.
 //
+// Much of a run's time can go to fresh memory for the data (about 1.2 MB): glibc's malloc gives
+// it back to the system between iterations, and a page fault is slow in some virtual machines.
+// MALLOC_TRIM_THRESHOLD_=200000000 MALLOC_MMAP_THRESHOLD_=200000000 in the environment shows the
+// reading and extraction alone.
+//
 // For the side-by-side figure with scikit-rf:
 //   bench_sweep --write-sweep=/tmp/sweep10001.s1p
 //   /usr/bin/python3 bench/skrf_read_time.py /tmp/sweep10001.s1p

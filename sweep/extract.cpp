@@ -215,7 +215,12 @@ Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps) {
     double lowest = INFINITY, highest = -INFINITY;
     for (std::size_t s = 0; s < sweeps.size(); ++s) {
         const Sweep& sweep = sweeps[s];
-        const std::size_t n = std::min(sweep.Frequency.size(), sweep.Z.size());
+        const std::size_t n = sweep.Frequency.size();
+        if (sweep.Z.size() != n) {
+            extraction.Error = sweep.Name + " holds " + std::to_string(n) + " frequencies but " +
+                               std::to_string(sweep.Z.size()) + " impedances";
+            return extraction;
+        }
         if (n == 0)
             continue;
         lowest = std::min(lowest, sweep.Frequency.front());

@@ -126,7 +126,6 @@ private:
     Section m_section = Section::Header;
 
     bool m_sawOption = false;
-    int m_optionLine = 0;
     double m_unit = 1e9;
     Parameter m_parameter = Parameter::S;
     Format m_format = Format::MA;
@@ -204,7 +203,6 @@ void TouchstoneParser::OptionLine(std::string_view line) {
     if (m_section != Section::Header)
         Fail("the option line comes after the network data has begun");
     m_sawOption = true;
-    m_optionLine = m_line;
     std::vector<std::string_view> tokens;
     Split(line.substr(1), tokens);
     bool sawUnit = false, sawParameter = false, sawFormat = false, sawReference = false;
@@ -272,8 +270,7 @@ void TouchstoneParser::Keyword(std::string_view line) {
     }
     if (m_version == 1)
         Fail("the keyword " + Quoted(shown) +
-             " belongs to version 2.0 files, which begin with "
-             "[Version] 2.0");
+             " belongs to version 2.0 files, which begin with [Version] 2.0");
     if (m_section == Section::Noise) {
         if (keyword != "[end]")
             return;

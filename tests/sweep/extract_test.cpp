@@ -369,9 +369,42 @@ TEST(Extraction, PhaseThatNeverReaches45IsReportedWithTheResistanceThere) {
         << error;
 }
 
+// Z and Y files give the impedance itself; version 2.0 keeps it in ohm and siemens.
+TEST(Accuracy, ImpedanceAndAdmittanceFiles) {
+    const Crystal crystal = Crystal::Make(12996599, 31.16422, 5.0141894, 2.2654396);
+    const ExactPoints exact = synthetic::FindExactPoints(crystal);
+    for (const bool admittance : {false, true}) {
+        std::vector<Sweep> sweeps;
+        for (const auto& frequencies : TwoSweeps(crystal, exact)) {
+            std::string text = "[Version] 2.0\n# Hz ";
+            text += admittance ? "Y" : "Z";
+            text += " RI R 50\n[Number of Ports] 1\n[Number of Frequencies] " +
+                    std::to_string(frequencies.size()) + "\n[Network Data]\n";
+            for (double f : frequencies) {
+                const Complex z = crystal.Z(f);
+                const Complex v = admittance ? 1.0 / z : z;
+                text += synthetic::Text(f) + " " + synthetic::Text(v.real()) + " " +
+                        synthetic::Text(v.imag()) + "\n";
+            }
+            text += "[End]\n";
+            sweeps.push_back(MakeSweep(ParseTouchstone(text, "z", 0), "z"));
+        }
+        const Extraction extraction = ExtractMeasuringPoints(sweeps);
+        ASSERT_TRUE(extraction.Ok()) << extraction.Error;
+        ExpectAgree(Calculate(extraction.MeasuringPoints()), Calculate(exact.Measuring()),
+                    kAccurate);
+    }
+}
+
 TEST(Extraction, EmptyInputGivesAMessage) {
     EXPECT_FALSE(ExtractMeasuringPoints({}).Ok());
     EXPECT_FALSE(ExtractMeasuringPoints({Sweep{}}).Ok());
+    Sweep uneven;
+    uneven.Name = "uneven";
+    uneven.Frequency = {1, 2, 3, 4};
+    uneven.Z = {1.0, 2.0};
+    EXPECT_EQ(ExtractMeasuringPoints({uneven}).Error,
+              "uneven holds 4 frequencies but 2 impedances");
 }
 
 } // namespace
