@@ -91,10 +91,10 @@ TOptions ParseArguments(int argc, char** argv) {
                 throw TUsageError("option '" + std::string(option) + "' needs an argument");
             return argv[++i];
         };
+        // "--option VALUE" or "--option=VALUE"
         const auto is = [&](std::string_view option) {
             return argument == option ||
-                   (argument.starts_with(option) && argument[option.size()] == '=' &&
-                    option.starts_with("--"));
+                   (argument.starts_with(option) && argument[option.size()] == '=');
         };
         if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
             options.Crystals.push_back({std::string(argument)});

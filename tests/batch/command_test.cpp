@@ -6,8 +6,8 @@
 #include "sweep/extract.h"
 #include "sweep/fit.h"
 #include "sweep/touchstone.h"
-#include "tests/support/crystal_sweep.h"
 #include "tests/support/environment.h"
+#include "tests/sweep/synthetic_crystal.h"
 
 #include <gtest/gtest.h>
 
@@ -86,11 +86,28 @@ TRun RunBatch(const std::filesystem::path& folder, const std::vector<std::string
     return run;
 }
 
+using sweep::synthetic::Crystal;
+
 // The crystals of the tests: the help picture's, a 10 MHz one, one whose Rm is too large for the
 // +-45 degree points, and a 20 MHz one measured in two sweeps.
-constexpr test::TCrystalModel kTenMegahertz{12.0, 15.0e-3, 16.887e-15, 4.1e-12};
-constexpr test::TCrystalModel kHighRm{120.0, 30.0e-3, 6.5e-15, 3.0e-12};
-constexpr test::TCrystalModel kTwoSweeps{25.0, 9.0e-3, 7.04e-15, 3.3e-12};
+const Crystal kHelpPicture = Crystal::Make(12.9962e6, 31.16422, 5.8196, 2.6);
+const Crystal kTenMegahertz = Crystal::Make(10e6, 12.0, 16.887, 4.1);
+const Crystal kHighRm = Crystal::Make(11.4e6, 120.0, 6.5, 3.0);
+const Crystal kTwoSweeps = Crystal::Make(20e6, 25.0, 7.04, 3.3);
+
+double SeriesResonance(const Crystal& crystal) {
+    return crystal.Branches[0].MotionalFrequency();
+}
+
+// A sweep file of `points` points from 0.3 per mille below fs to as far above fa.
+std::string WholeSweep(const Crystal& crystal, int points,
+                       sweep::Fixture fixture = sweep::Fixture::Reflection) {
+    return sweep::synthetic::SweepFile(
+        crystal,
+        sweep::synthetic::Uniform(SeriesResonance(crystal) * (1 - 3e-4),
+                                  crystal.ParallelEstimate() * (1 + 3e-4), points),
+        fixture, sweep::synthetic::Format::RI);
+}
 
 // What the command's core gives for the same files, called here directly: the command must
 // write exactly this.
@@ -159,18 +176,18 @@ protected:
     static void SetUpTestSuite() {
         m_folder = new test::TScratchFolder;
         const test::TScratchFolder& f = *m_folder;
-        using test::WholeSweep;
-        test::WriteBytes(f / "x1.s1p", WholeSweep(test::kHelpPictureCrystal, 4001));
+        test::WriteBytes(f / "x1.s1p", WholeSweep(kHelpPicture, 4001));
         test::WriteBytes(f / "x2.s1p", WholeSweep(kTenMegahertz, 4001));
-        test::WriteBytes(f / "coarse.s1p", WholeSweep(test::kHelpPictureCrystal, 301));
+        test::WriteBytes(f / "coarse.s1p", WholeSweep(kHelpPicture, 301));
         test::WriteBytes(f / "high.s1p", WholeSweep(kHighRm, 4001));
         // Narrow around fs, wide from just above it to beyond fa.
-        const double fs = kTwoSweeps.SeriesResonance(), fa = kTwoSweeps.ParallelResonance();
-        test::WriteBytes(f / "x3n.s1p",
-                         test::CrystalTouchstone(kTwoSweeps, fs - 4e3, fs + 4e3, 801));
-        test::WriteBytes(f / "x3w.s1p",
-                         test::CrystalTouchstone(kTwoSweeps, fs + 5e3, fa + 20e3, 2001));
-        test::WriteBytes(f / "x4.s2p", WholeSweep(kTenMegahertz, 4001, test::TFixtureKind::Series));
+        const double fs = SeriesResonance(kTwoSweeps), fa = kTwoSweeps.ParallelEstimate();
+        using sweep::synthetic::SweepFile, sweep::synthetic::Uniform, sweep::synthetic::Format;
+        test::WriteBytes(f / "x3n.s1p", SweepFile(kTwoSweeps, Uniform(fs - 4e3, fs + 4e3, 801),
+                                                  sweep::Fixture::Reflection, Format::RI));
+        test::WriteBytes(f / "x3w.s1p", SweepFile(kTwoSweeps, Uniform(fs + 5e3, fa + 20e3, 2001),
+                                                  sweep::Fixture::Reflection, Format::RI));
+        test::WriteBytes(f / "x4.s2p", WholeSweep(kTenMegahertz, 4001, sweep::Fixture::Series));
         test::WriteBytes(f / "bad.s1p", "# MHz S RI R 50\n13.0 0.5 0.1\n13.1 0.5x 0.1\n");
         // Names that break a row under one separator or the other.
         for (const char* name : {"a,b.s1p", "a;b.s1p", "a\tb.s1p", "a\nb.s1p"})
@@ -202,8 +219,8 @@ TEST_F(BatchCommand, WritesTheSampleLogAsSaveStoredDoes) {
     ASSERT_NE(rowStart, std::string::npos);
     const std::vector<double> x1 = Numbers(run.Out.substr(rowStart), ',', '.');
     ASSERT_EQ(x1.size(), 7u);
-    EXPECT_NEAR(x1[1], test::kHelpPictureCrystal.Rm, 0.01 * test::kHelpPictureCrystal.Rm);
-    EXPECT_NEAR(x1[5], test::kHelpPictureCrystal.ParallelResonance(), 1.0);
+    EXPECT_NEAR(x1[1], kHelpPicture.Branches[0].Rm, 0.01 * kHelpPicture.Branches[0].Rm);
+    EXPECT_NEAR(x1[5], kHelpPicture.ParallelEstimate(), 1.0);
 }
 
 TEST_F(BatchCommand, WritesTheLogWithTheDecimalComma) {
@@ -284,8 +301,8 @@ TEST_F(BatchCommand, WritesThePointsWithThePointWhateverTheLocale) {
     // fs and Rs0 are the crystal's series resonance and Rm, closely.
     const std::vector<double> x1 = Numbers(expected, '\t', '.');
     ASSERT_EQ(x1.size(), 5u);
-    EXPECT_NEAR(x1[2], test::kHelpPictureCrystal.Rm, 0.01 * test::kHelpPictureCrystal.Rm);
-    EXPECT_NEAR(x1[3], test::kHelpPictureCrystal.SeriesResonance() / 1e6, 1e-5);
+    EXPECT_NEAR(x1[2], kHelpPicture.Branches[0].Rm, 0.01 * kHelpPicture.Branches[0].Rm);
+    EXPECT_NEAR(x1[3], SeriesResonance(kHelpPicture) / 1e6, 1e-5);
 }
 
 TEST_F(BatchCommand, TakesTwoSweepsOfOneCrystalAsAPair) {
@@ -317,8 +334,9 @@ TEST_F(BatchCommand, ChoosesTheFixture) {
     const std::vector<double> asReflection = Numbers(reflection.Out, '\t', '.');
     ASSERT_EQ(asSeries.size(), 5u);
     ASSERT_EQ(asReflection.size(), 5u);
-    EXPECT_NEAR(asSeries[2], kTenMegahertz.Rm, 0.01 * kTenMegahertz.Rm);
-    EXPECT_NEAR(asReflection[2], kTenMegahertz.Rm + 50, 0.01 * kTenMegahertz.Rm);
+    EXPECT_NEAR(asSeries[2], kTenMegahertz.Branches[0].Rm, 0.01 * kTenMegahertz.Branches[0].Rm);
+    EXPECT_NEAR(asReflection[2], kTenMegahertz.Branches[0].Rm + 50,
+                0.01 * kTenMegahertz.Branches[0].Rm);
 }
 
 TEST_F(BatchCommand, FitsTheCircuitAlsoWhereTheFourPointsFail) {
@@ -330,8 +348,8 @@ TEST_F(BatchCommand, FitsTheCircuitAlsoWhereTheFourPointsFail) {
                            ExpectedFitLine(Folder(), {"x3n.s1p", "x3w.s1p"}));
     const std::vector<double> high = Numbers(ExpectedFitLine(Folder(), {"high.s1p"}), '\t', '.');
     ASSERT_EQ(high.size(), 7u);
-    EXPECT_NEAR(high[0], kHighRm.Rm, 1e-4 * kHighRm.Rm);
-    EXPECT_NEAR(high[1], kHighRm.Lm * 1e3, 1e-4 * kHighRm.Lm * 1e3);
+    EXPECT_NEAR(high[0], kHighRm.Branches[0].Rm, 1e-4 * kHighRm.Branches[0].Rm);
+    EXPECT_NEAR(high[1], kHighRm.Branches[0].Lm * 1e3, 1e-4 * kHighRm.Branches[0].Lm * 1e3);
 
     // The four points of that crystal don't exist: it is reported and left out.
     const sweep::Extraction extraction =

@@ -43,6 +43,7 @@ for package in "$@"; do
     [ -f "${debs[0]}" ] || fail "no package $package"
     deb=${debs[0]}
     [ "$(dpkg-deb -f "$deb" Package)" = "$package" ] || fail "package name of $deb"
+    has_paths "$deb" "./usr/share/doc/$package/copyright"
     case $package in
     quarvo)
         has_paths "$deb" ./usr/bin/quarvo ./usr/share/applications/quarvo.desktop \
