@@ -79,5 +79,6 @@ else
     python3 -m zipfile -l "$zip"
     python3 -m zipfile -l "$zip" | grep '/quarvo-batch.exe ' >/dev/null
     python3 -m zipfile -l "$zip" | grep '/README.md ' >/dev/null
+    python3 -m zipfile -l "$zip" | grep '/LICENSE ' >/dev/null
     echo "package: $zip"
 fi
