@@ -50,6 +50,7 @@ cmake --build "$build" -j "$jobs"
 if [ "$target" = windows ]; then
     # Wine sets up its prefix on the first start (some seconds); one server for the whole run.
     export WINEPREFIX=$PWD/$build/wine WINEDEBUG=-all
+    mkdir -p "$WINEPREFIX"
     /usr/lib/wine/wineserver -p || true # 2: one is running already
     trap '/usr/lib/wine/wineserver -k || true' EXIT
     /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
