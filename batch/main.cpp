@@ -25,6 +25,10 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -280,6 +284,11 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The bytes as they are: in text mode the C library would turn each LF into CR LF, doubling
+    // the log's CR and breaking the LF-only lines of --points and --fit.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
 #ifdef __GLIBC__
     // Each sweep takes a few hundred KB that glibc would hand back to the system after the crystal
     // and fault in anew for the next one; keeping them saves most of the time over a lot.

@@ -34,7 +34,10 @@ std::string Printable(char c) {
 } // namespace
 
 std::string CrystalName(const std::string& path) {
-    return std::filesystem::path(path).stem().string();
+    // The path is UTF-8 text; as a plain string, Windows would read it in the ANSI code page.
+    const std::u8string text(path.begin(), path.end());
+    const std::u8string stem = std::filesystem::path(text).stem().u8string();
+    return std::string(stem.begin(), stem.end());
 }
 
 std::string NameProblem(const std::string& name, char fieldSeparator) {

@@ -1,6 +1,8 @@
 #include "calc/regional.h"
 
 #ifdef _WIN32
+#include <iterator>
+#include <string>
 #include <windows.h>
 #else
 #include <cstdlib>
@@ -14,12 +16,27 @@ namespace quarvo {
 
 #ifdef _WIN32
 
+namespace {
+
+// The separator as the user's regional settings hold it, as UTF-8 text; read anew on each call,
+// since the system updates it when the user changes the settings.
+std::string DecimalSeparatorText() {
+    wchar_t separator[8] = {}; // at most three characters and the terminating null
+    const int length =
+        GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, std::size(separator));
+    // One character, as on POSIX; a control character or several would break the rows.
+    if (length != 2 || separator[0] <= 0x20 || (separator[0] >= 0xD800 && separator[0] < 0xE000))
+        return ".";
+    char text[8];
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, separator, 1, text, sizeof text, nullptr, nullptr);
+    return size > 0 ? std::string(text, static_cast<std::size_t>(size)) : ".";
+}
+
+} // namespace
+
 std::string UserDecimalSeparator() {
-    wchar_t buf[8] = {};
-    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buf, 8) > 0 && buf[0] > 0x20 &&
-        buf[0] < 0x7f)
-        return std::string(1, static_cast<char>(buf[0]));
-    return ".";
+    return DecimalSeparatorText();
 }
 
 #else

@@ -1,5 +1,7 @@
 #include "sweep/fit.h"
 
+#include "sweep/portable_math.h"
+
 #include <Eigen/Dense>
 
 #include <algorithm>
@@ -90,8 +92,9 @@ Complex ShuntAdmittance(double frequency, const Circuit& c) {
 using Unknowns = Eigen::Vector4d;
 
 Circuit CircuitAt(const Circuit& start, const Unknowns& x) {
-    return {start.fs * x[0], start.Rm * std::exp(x[1] - 1), start.Lm * std::exp(x[2] - 1),
-            start.C0 * std::exp(x[3] - 1)};
+    // Exp gives the same bits on every system, so the fit does.
+    return {start.fs * x[0], start.Rm * portable::Exp(x[1] - 1), start.Lm * portable::Exp(x[2] - 1),
+            start.C0 * portable::Exp(x[3] - 1)};
 }
 
 // The residual S model - S measured of one point, and optionally its derivatives by the unknowns.

@@ -1,5 +1,7 @@
 #include "sweep/touchstone.h"
 
+#include "sweep/portable_math.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -367,19 +369,21 @@ void TouchstoneParser::ReferenceValues(const std::vector<std::string_view>& toke
 }
 
 Complex TouchstoneParser::Value(double a, double b) const {
-    constexpr double kRadiansPerDegree = std::numbers::pi / 180;
+    // The same bits on every system, not the C library's sin, cos and pow.
     Complex value;
     switch (m_format) {
     case Format::RI:
         value = {a, b};
         break;
-    case Format::MA:
-        value = {a * std::cos(b * kRadiansPerDegree), a * std::sin(b * kRadiansPerDegree)};
+    case Format::MA: {
+        const portable::TSinCos angle = portable::SinCosDegrees(b);
+        value = {a * angle.Cos, a * angle.Sin};
         break;
+    }
     case Format::DB: {
-        const double magnitude = std::pow(10.0, a / 20);
-        value = {magnitude * std::cos(b * kRadiansPerDegree),
-                 magnitude * std::sin(b * kRadiansPerDegree)};
+        const double magnitude = portable::FromDecibels(a);
+        const portable::TSinCos angle = portable::SinCosDegrees(b);
+        value = {magnitude * angle.Cos, magnitude * angle.Sin};
         break;
     }
     }

@@ -1,17 +1,37 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Quarvo needs on Debian 12, skipping what is there.
-# Run as root (or through sudo).
+# Run as root (or through sudo). With an argument, only what the cross build for that target
+# needs (tools/cross-test.sh): aarch64 or windows.
 set -euo pipefail
 
-packages=(
-    g++ cmake ninja-build pkg-config
-    qt6-base-dev libgl-dev
-    libboost-dev libeigen3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth openbox fonts-wine locales libc-l10n
-    clang libclang-rt-14-dev
-    dpkg-dev desktop-file-utils appstream man-db
-    python3-scikit-rf
-)
+case "${1:-}" in
+"")
+    packages=(
+        g++ cmake ninja-build pkg-config
+        qt6-base-dev libgl-dev
+        libboost-dev libeigen3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+        xvfb xauth openbox fonts-wine locales libc-l10n
+        clang libclang-rt-14-dev
+        dpkg-dev desktop-file-utils appstream man-db
+        python3-scikit-rf
+    )
+    ;;
+aarch64 | windows)
+    # GoogleTest from its sources, the header-only libraries, the host's compiler for the
+    # reference run of quarvo-batch, and the target's compiler and emulator.
+    packages=(g++ cmake ninja-build googletest libboost-dev libeigen3-dev locales python3 zip
+              dpkg-dev)
+    if [ "$1" = aarch64 ]; then
+        packages+=(g++-aarch64-linux-gnu qemu-user)
+    else
+        packages+=(g++-mingw-w64-x86-64-posix wine64)
+    fi
+    ;;
+*)
+    echo "usage: $0 [aarch64|windows]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -18,6 +18,16 @@ static_assert(std::numeric_limits<long double>::digits == 64, "compares against 
 using Native = long double;
 using Soft = SoftExtended;
 
+// The type alone does not make the arithmetic extended: the x87 unit rounds every result to the
+// precision its control word sets, and Windows starts programs at 53 bits.
+TEST(NativeExtended, RoundsToSixtyFourBits) {
+    volatile Native one = 1;
+    volatile Native tiny = std::ldexp(Native(1), -63);
+    EXPECT_NE(one + tiny, one);
+    volatile Native three = 3;
+    EXPECT_EQ(one / three, std::ldexp(Native(0xAAAAAAAAAAAAAAABu), -65));
+}
+
 void ExpectSameBits(double a, double b, const char* field) {
     EXPECT_EQ(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b))
         << field << ": " << std::hexfloat << a << " vs " << b;

@@ -1,5 +1,7 @@
 #include "log/samplelog.h"
 
+#include "log/codepage.h"
+
 #include "tests/support/environment.h"
 
 #include <gtest/gtest.h>
@@ -154,8 +156,18 @@ TEST(AppendSample, FollowsALocaleChangeWhileRunning) {
 }
 
 TEST(ExportFolder, IsTheExportFolderBesideTheExecutable) {
+#ifdef _WIN32
+    // A Windows path with back slashes, such as Z:\work\build\tests\log\Export under Wine.
+    const std::string folder = ExportFolder();
+    ASSERT_TRUE(folder.ends_with("\\Export")) << folder;
+    EXPECT_EQ(folder.find('/'), std::string::npos) << folder;
+    EXPECT_TRUE(
+        std::filesystem::equivalent(folder.substr(0, folder.size() - 7), QUARVO_TEST_BINARY_DIR))
+        << folder;
+#else
     const std::filesystem::path binaryFolder = std::filesystem::canonical(QUARVO_TEST_BINARY_DIR);
     EXPECT_EQ(ExportFolder(), binaryFolder.string() + "/Export");
+#endif
 }
 
 // Records the window operations in the order they happen.
@@ -176,7 +188,7 @@ public:
 
 class SaveStoredFlow : public ::testing::Test {
 protected:
-    test::TScopedEnvironment m_locale = test::PinLocale("en_US.UTF-8");
+    test::TPinnedLocale m_locale = test::PinLocale("en_US.UTF-8");
     test::TScratchFolder m_folder;
     TSampleLog m_log;
     TSaveChooserSettings m_chooser;
@@ -207,9 +219,10 @@ TEST_F(SaveStoredFlow, SavesThenReportsThenCloses) {
     SaveStored(m_log, m_chooser, m_ops);
     EXPECT_EQ(m_ops.Calls, (std::vector<std::string>{
                                "chooser", "message: File saved to Export folder", "close"}));
+    // The byte order mark only where the system's code page is UTF-8 (not in Wine's 1252).
+    const std::string bom = IsUtf8CodePage(SystemCodePage()) ? "\xEF\xBB\xBF" : "";
     EXPECT_EQ(test::ReadBytes(m_folder / "series.csv"),
-              "\xEF\xBB\xBF" + Header +
-                  "1,12996599.000,31.164,5.014,29.907,78367.0,13010974.000,2.265\r\n");
+              bom + Header + "1,12996599.000,31.164,5.014,29.907,78367.0,13010974.000,2.265\r\n");
 }
 
 TEST_F(SaveStoredFlow, FailedSaveShowsNothingAndProposesTheNameAgain) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <grp.h>
+#include <iconv.h>
 #include <linux/fs.h>
 #include <sched.h>
 #include <signal.h>
@@ -88,6 +89,16 @@ TEST(SaveToFile, Utf8LocaleWritesTheByteOrderMarkAndTheTextUnchanged) {
     }
 }
 
+// Whether the C library can convert UTF-8 into the code page; under qemu-user the target's
+// conversion modules are missing.
+bool CanConvertTo(const char* codePage) {
+    const iconv_t converter = iconv_open(codePage, "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return false;
+    iconv_close(converter);
+    return true;
+}
+
 // A single-byte locale built for the tests, so they need no locale installed beforehand.
 class SingleByteLocale : public ::testing::Test {
 protected:
@@ -118,6 +129,8 @@ TEST_F(SingleByteLocale, IsTheCodePage) {
 }
 
 TEST_F(SingleByteLocale, WritesLatin1BytesWithBestFitAndQuestionMarks) {
+    if (!CanConvertTo("ISO-8859-1"))
+        GTEST_SKIP() << "the C library has no conversion into ISO-8859-1";
     // ä ß µ exist in ISO-8859-1; € has the best fit "EUR"; Ж has none.
     const TSampleLog log = LogWith(Header + "Quarz \xC3\xA4\xC3\x9F \xC2\xB5 \xE2\x82\xAC"
                                             "1 \xD0\x96\r\n7");
@@ -155,6 +168,8 @@ TEST(SaveToFile, DecimalSeparatorTheCodePageLacksIsReplacedInTheFileOnly) {
 }
 
 TEST(EncodeForCodePage, LongTextsAndBrokenSequences) {
+    if (!CanConvertTo("ISO-8859-1"))
+        GTEST_SKIP() << "the C library has no conversion into ISO-8859-1";
     const auto locale = test::PinLocale("de_DE");
     // Longer than any conversion buffer, with an unmappable character at the far end.
     const std::string longText = std::string(100000, 'x') + "\xC3\xA4\xD0\x96";
