@@ -28,6 +28,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
+#include <windows.h>
 #endif
 
 namespace {
@@ -281,6 +283,25 @@ int Run(int argc, char** argv) {
     return allOk ? 0 : 1;
 }
 
+#ifdef _WIN32
+// The arguments as UTF-8, as the core takes paths: main's argv holds them in the ANSI code page,
+// which loses every character of a file name outside it.
+std::vector<std::string> Utf8Arguments() {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; wide != nullptr && i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(static_cast<std::size_t>(std::max(size, 1)), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
+        text.pop_back(); // the terminating null
+        arguments.push_back(std::move(text));
+    }
+    LocalFree(wide);
+    return arguments;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -288,6 +309,15 @@ int main(int argc, char** argv) {
     // The bytes as they are: in text mode the C library would turn each LF into CR LF, doubling
     // the log's CR and breaking the LF-only lines of --points and --fit.
     _setmode(_fileno(stdout), _O_BINARY);
+    std::vector<std::string> arguments = Utf8Arguments();
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    if (!arguments.empty()) {
+        argc = static_cast<int>(arguments.size());
+        argv = pointers.data();
+    }
 #endif
 #ifdef __GLIBC__
     // Each sweep takes a few hundred KB that glibc would hand back to the system after the crystal

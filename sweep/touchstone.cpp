@@ -611,15 +611,17 @@ TouchstoneData ParseTouchstone(std::string_view text, const std::string& name, i
 }
 
 TouchstoneData ReadTouchstone(const std::string& path) {
+    // The path is UTF-8 text; as a plain string Windows would read it in the ANSI code page.
+    const std::filesystem::path location(std::u8string(path.begin(), path.end()));
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    if (std::filesystem::is_directory(location, error))
         throw ReadError(path + ": is a folder, not a sweep file");
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(location, std::ios::binary);
     if (!file)
         throw ReadError(path + ": can't be opened: " + std::strerror(errno));
     // Room for the whole file first, so it is read without the string moving.
     std::string contents;
-    if (const auto size = std::filesystem::file_size(path, error); !error)
+    if (const auto size = std::filesystem::file_size(location, error); !error)
         contents.reserve(static_cast<std::size_t>(size));
     char buffer[1 << 16];
     while (file.read(buffer, sizeof buffer) || file.gcount() > 0)

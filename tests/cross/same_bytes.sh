@@ -7,7 +7,12 @@ folder=$1 host=$2
 shift 2
 rm -rf "$folder" && mkdir -p "$folder" && cd "$folder" || exit 1
 python3 "$(dirname "$0")/write_sweeps.py" . || exit 1
-sweeps=(hc49_13mhz.s1p fundamental_10mhz.s1p overtone_60mhz.s2p high_rm_8mhz.s2p)
+# A name outside ASCII must reach the program and its output whole on every target.
+cp hc49_13mhz.s1p $'quarz_\xc3\xa4_13mhz.s1p' || exit 1
+sweeps=(hc49_13mhz.s1p fundamental_10mhz.s1p overtone_60mhz.s2p high_rm_8mhz.s2p
+        $'quarz_\xc3\xa4_13mhz.s1p')
+# The emulators hand the arguments on in the character set of this locale.
+export LC_ALL=C.UTF-8
 
 status=0
 for mode in --points --fit; do
