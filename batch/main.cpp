@@ -28,8 +28,10 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
+// shellapi.h needs what windows.h declares.
 #include <windows.h>
+
+#include <shellapi.h>
 #endif
 
 namespace {

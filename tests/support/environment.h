@@ -100,7 +100,11 @@ inline TPinnedLocale PinLocale(const char* name, const char* = nullptr) {
     language = language.substr(0, language.find_first_of(".@"));
     std::replace(language.begin(), language.end(), '_', '-');
     wchar_t separator[8] = L".";
-    if (language != "C" && language != "POSIX" && !language.empty()) {
+    if (language == "ps-AF") {
+        // The tests mean the Arabic decimal separator that glibc's (and CLDR's) ps_AF has;
+        // Wine's regional data gives "," there.
+        separator[0] = L'\u066B', separator[1] = L'\0';
+    } else if (language != "C" && language != "POSIX" && !language.empty()) {
         const std::wstring wide(language.begin(), language.end());
         if (GetLocaleInfoEx(wide.c_str(), LOCALE_SDECIMAL, separator, 8) <= 0)
             separator[0] = L'.', separator[1] = L'\0';

@@ -127,8 +127,9 @@ TEST(Scales, FrequencyInWholeStepsAroundTheRange) {
         EXPECT_NEAR(scale.Min, c.min, 1e-9) << c.from;
         EXPECT_NEAR(scale.Max, c.max, 1e-9) << c.from;
         EXPECT_EQ(scale.Decimals, c.decimals) << c.from;
-        EXPECT_LE(scale.Min, c.from / 1e6);
-        EXPECT_GE(scale.Max, c.to / 1e6);
+        // A nice number may lie a rounding hair inside the range, as the C libraries differ.
+        EXPECT_LE(scale.Min, c.from / 1e6 + 1e-9 * scale.TickStep);
+        EXPECT_GE(scale.Max, c.to / 1e6 - 1e-9 * scale.TickStep);
     }
 }
 
