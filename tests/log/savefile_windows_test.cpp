@@ -4,6 +4,7 @@
 #include "log/filesave.h"
 #include "log/samplelog.h"
 
+#include "tests/log/save_test_support.h"
 #include "tests/support/environment.h"
 
 #include <gtest/gtest.h>
@@ -19,25 +20,7 @@ namespace quarvo {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string Header = "Sample #;fs;Rm;Cm;Lm;Q;fa;C0\r\n";
-const std::string Bom = "\xEF\xBB\xBF";
-const std::string Earlier = "earlier content\r\nkept byte for byte\r\n";
-
-TSampleLog LogWith(const std::string& text) {
-    TSampleLog log;
-    log.SetText(text);
-    return log;
-}
-
-std::string SaveError(const TSampleLog& log, const std::string& path) {
-    try {
-        log.SaveToFile(path);
-    } catch (const TFileError& error) {
-        return error.what();
-    }
-    return "no error";
-}
+using namespace save_test;
 
 std::wstring Wide(const std::string& utf8) {
     const int size =
@@ -206,77 +189,6 @@ TEST_F(SaveToFileWindows, FileLockedByAnotherProgramStaysUntouched) {
 
 TEST_F(SaveToFileWindows, DeviceIsWrittenInPlace) {
     WriteFileBytes("NUL", "discarded\r\n");
-}
-
-// Injected writers: each lets a budget of bytes through, then behaves as its name says.
-std::size_t writeBudget = 0;
-
-ssize_t FailsWhenBudgetIsSpent(int fd, const void* data, std::size_t size) {
-    if (writeBudget == 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    const int written = _write(fd, data, static_cast<unsigned>(std::min(size, writeBudget)));
-    writeBudget -= static_cast<std::size_t>(written);
-    return written;
-}
-
-ssize_t WritesNothingWhenBudgetIsSpent(int fd, const void* data, std::size_t size) {
-    if (writeBudget == 0)
-        return 0;
-    const int written = _write(fd, data, static_cast<unsigned>(std::min(size, writeBudget)));
-    writeBudget -= static_cast<std::size_t>(written);
-    return written;
-}
-
-ssize_t OneBytePerCall(int fd, const void* data, std::size_t size) {
-    return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1)));
-}
-
-struct TFailingWrite {
-    const char* Name;
-    TWriteFunction Write;
-    std::size_t Budget;
-};
-
-class FailedSaveKeepsTheEarlierFile : public ::testing::TestWithParam<TFailingWrite> {
-protected:
-    test::TScratchFolder m_folder;
-    const std::string m_text = std::string(50000, 'n');
-};
-
-TEST_P(FailedSaveKeepsTheEarlierFile, ByteForByte) {
-    const std::string path = m_folder / "log.csv";
-    test::WriteBytes(path, Earlier);
-    writeBudget = GetParam().Budget;
-    try {
-        WriteFileBytes(path, m_text, GetParam().Write);
-        ADD_FAILURE() << "the save succeeded";
-    } catch (const TFileError& error) {
-        EXPECT_STREQ(error.what(), "Stream write error");
-    }
-    EXPECT_EQ(test::ReadBytes(path), Earlier);
-    EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"log.csv"});
-}
-
-TEST_P(FailedSaveKeepsTheEarlierFile, AndCreatesNoNewOne) {
-    writeBudget = GetParam().Budget;
-    EXPECT_THROW(WriteFileBytes(m_folder / "log.csv", m_text, GetParam().Write), TFileError);
-    EXPECT_TRUE(m_folder.Names().empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Writers, FailedSaveKeepsTheEarlierFile,
-    ::testing::Values(TFailingWrite{"DiskFullAtOnce", FailsWhenBudgetIsSpent, 0},
-                      TFailingWrite{"DiskFullMidway", FailsWhenBudgetIsSpent, 20000},
-                      TFailingWrite{"NothingWrittenMidway", WritesNothingWhenBudgetIsSpent, 4096}),
-    [](const auto& info) { return std::string(info.param.Name); });
-
-TEST(WriteFileBytes, ContinuesPartialWrites) {
-    const test::TScratchFolder folder;
-    const std::string bytes = "a partial write is continued\r\n";
-    WriteFileBytes(folder / "log.csv", bytes, OneBytePerCall);
-    EXPECT_EQ(test::ReadBytes(folder / "log.csv"), bytes);
 }
 
 } // namespace
