@@ -56,7 +56,11 @@ if [ "$target" = windows ]; then
     /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 fi
 
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# Under Wine every test program shares one prefix, and with it the user's regional settings that
+# the separator tests change: one program at a time there.
+test_jobs=$jobs
+[ "$target" = windows ] && test_jobs=1
+ctest --test-dir "$build" --output-on-failure -j "$test_jobs"
 
 # The package: an arm64 .deb, or a zip for Windows, checked for what a user gets.
 if ! cmake --build "$build" --target help | grep -q '^quarvo-batch:'; then
