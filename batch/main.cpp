@@ -168,8 +168,9 @@ TOutcome MeasureCrystal(const std::vector<std::string>& files, const TContext& c
 
         std::vector<sweep::Sweep> sweeps;
         for (const std::string& path : files)
-            sweeps.push_back(
-                sweep::MakeSweep(sweep::ReadTouchstone(path), path, context.Options.Fixture));
+            sweeps.push_back(sweep::MakeSweep(
+                sweep::ReadTouchstone(path), path,
+                {.fixture = context.Options.Fixture, .SeriesOhm = {}, .DelaySeconds = 0}));
 
         if (context.Options.Mode == TMode::Fit) {
             const sweep::CircuitFit fit = sweep::FitCrystal(sweeps);

@@ -1,8 +1,8 @@
 #include "batch/output.h"
 
 #include "log/samplelog.h"
+#include "sweep/utf8_path.h"
 
-#include <filesystem>
 #include <initializer_list>
 
 namespace quarvo::batch {
@@ -34,10 +34,7 @@ std::string Printable(char c) {
 } // namespace
 
 std::string CrystalName(const std::string& path) {
-    // The path is UTF-8 text; as a plain string, Windows would read it in the ANSI code page.
-    const std::u8string text(path.begin(), path.end());
-    const std::u8string stem = std::filesystem::path(text).stem().u8string();
-    return std::string(stem.begin(), stem.end());
+    return sweep::Utf8Text(sweep::Utf8Path(path).stem());
 }
 
 std::string NameProblem(const std::string& name, char fieldSeparator) {

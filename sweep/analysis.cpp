@@ -1,6 +1,6 @@
 #include "sweep/analysis.h"
 
-#include <filesystem>
+#include "sweep/utf8_path.h"
 
 namespace quarvo::sweep {
 
@@ -8,7 +8,7 @@ std::vector<SweepFile> ReadSweepFiles(const std::vector<std::string>& paths) {
     std::vector<SweepFile> files;
     files.reserve(paths.size());
     for (const std::string& path : paths)
-        files.push_back({std::filesystem::path(path).filename().string(), ReadTouchstone(path)});
+        files.push_back({Utf8Text(Utf8Path(path).filename()), ReadTouchstone(path)});
     return files;
 }
 
@@ -16,7 +16,8 @@ SweepAnalysis AnalyseSweepFiles(const std::vector<SweepFile>& files,
                                 std::optional<Fixture> fixture) {
     SweepAnalysis analysis;
     for (const SweepFile& file : files)
-        analysis.Sweeps.push_back(MakeSweep(file.Data, file.Name, fixture));
+        analysis.Sweeps.push_back(MakeSweep(
+            file.Data, file.Name, {.fixture = fixture, .SeriesOhm = {}, .DelaySeconds = 0}));
     analysis.Points = ExtractMeasuringPoints(analysis.Sweeps);
     if (analysis.Points.Ok()) {
         TCalcDiagnostics diagnostics;

@@ -1,21 +1,8 @@
 #include "sweep/compare.h"
 
-#include "sweep/plot.h"
-
-#include <charconv>
+#include "sweep/text.h"
 
 namespace quarvo::sweep {
-
-namespace {
-
-std::string ShortScientific(double value) {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 1);
-    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("?");
-}
-
-} // namespace
 
 std::vector<ComparisonRow>
 CompareWithFourPoint(const CircuitFit& fit, const std::optional<TMotionalParameters>& fourPoint) {
@@ -60,8 +47,8 @@ std::string DifferenceText(double percent) {
 }
 
 std::string ResidualText(const CircuitFit& fit) {
-    return "rms of |S - S model| " + ShortScientific(fit.Residual) + " over a sweep noise of " +
-           ShortScientific(fit.Noise);
+    return "rms of |S - S model| " + GeneralText(fit.Residual, 2) + " over a sweep noise of " +
+           GeneralText(fit.Noise, 2);
 }
 
 std::string ComparisonText(const std::vector<ComparisonRow>& rows, const CircuitFit& fit,

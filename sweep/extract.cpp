@@ -1,5 +1,7 @@
 #include "sweep/extract.h"
 
+#include "sweep/text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,17 +18,6 @@ namespace {
 constexpr double kBoundarySquared = 2 * kProcedureReferenceOhm * kProcedureReferenceOhm;
 const double kLargestResistance = std::sqrt(kBoundarySquared);
 constexpr int kBandPointsForFullAccuracy = 20;
-
-std::string Fixed(double value, int decimals) {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
-}
-
-std::string MHz(double hz) {
-    return Fixed(hz / 1e6, 5) + " MHz";
-}
 
 // A cubic through the four sweep points around the interval [i, i+1] (fewer near a short sweep's
 // ends), in t = (f - f[i]) / (f[i+1] - f[i]). R and X, or G and B, vary smoothly enough between
@@ -160,10 +151,10 @@ std::string FindPhasePoint(const Sweep& sweep, std::size_t i, int side, Measurin
     const char* phase = side < 0 ? "-45\u00B0" : "+45\u00B0";
     if (!found) {
         if (side < 0)
-            return "the sweep starts at " + MHz(sweep.Frequency.front()) +
+            return "the sweep starts at " + MHzText(sweep.Frequency.front()) +
                    " after the phase has passed " + phase + ": lower the lower frequency";
-        return "the sweep ends at " + MHz(sweep.Frequency.back()) + " before the phase reaches " +
-               phase + ": raise the upper frequency";
+        return "the sweep ends at " + MHzText(sweep.Frequency.back()) +
+               " before the phase reaches " + phase + ": raise the upper frequency";
     }
     const std::size_t k = *found;
     const std::size_t inner = side < 0 ? k + 1 : k - 1;
@@ -180,9 +171,9 @@ std::string FindPhasePoint(const Sweep& sweep, std::size_t i, int side, Measurin
                 ? sweep.Z[k]
                 : sweep.Z[inner];
         return std::string("the phase doesn't reach ") + phase + " between " +
-               MHz(sweep.Frequency[left]) + " and " + MHz(sweep.Frequency[left + 1]) +
-               ", where R is " + Fixed(nearer.real(), 2) + " ohm (it must be below " +
-               Fixed(kLargestResistance, 1) +
+               MHzText(sweep.Frequency[left]) + " and " + MHzText(sweep.Frequency[left + 1]) +
+               ", where R is " + FixedText(nearer.real(), 2) + " ohm (it must be below " +
+               FixedText(kLargestResistance, 1) +
                " ohm), or the sweep is too coarse there: take more points near the resonance";
     }
     point = {true, z.Frequency(t), at.real(), at.imag()};
@@ -242,8 +233,8 @@ Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps) {
     const auto seriesResonance = Choose(
         series, [](const Crossing& a, const Crossing& b) { return std::abs(a.Z) < std::abs(b.Z); });
     if (!seriesResonance) {
-        extraction.Error = "the reactance X never passes from - to + between " + MHz(lowest) +
-                           " and " + MHz(highest) +
+        extraction.Error = "the reactance X never passes from - to + between " + MHzText(lowest) +
+                           " and " + MHzText(highest) +
                            ", so the series resonance (point 2) is not in the sweep: move the "
                            "sweep onto it";
         return extraction;
@@ -263,9 +254,10 @@ Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps) {
     std::vector<std::size_t> phaseSweeps; // the sweeps points 1 and 3 came from
     if (fs.Z.real() >= kLargestResistance) {
         AddError(extraction,
-                 "the series resistance is " + Fixed(fs.Z.real(), 2) + " ohm at " +
-                     MHz(fs.Frequency) + "; the phase reaches -45\u00B0 and +45\u00B0 only below " +
-                     Fixed(kLargestResistance, 1) +
+                 "the series resistance is " + FixedText(fs.Z.real(), 2) + " ohm at " +
+                     MHzText(fs.Frequency) +
+                     "; the phase reaches -45\u00B0 and +45\u00B0 only below " +
+                     FixedText(kLargestResistance, 1) +
                      " ohm (50 ohm times the square root of 2), so points 1 and 3 don't exist for "
                      "this crystal");
     } else {
@@ -296,7 +288,7 @@ Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps) {
         }
     }
     if (!extraction.Points[3].Found)
-        AddError(extraction, "the sweep ends at " + MHz(highest) +
+        AddError(extraction, "the sweep ends at " + MHzText(highest) +
                                  " before X passes from + to - at the parallel resonance "
                                  "(point 4): raise the upper frequency");
 

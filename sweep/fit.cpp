@@ -1,6 +1,7 @@
 #include "sweep/fit.h"
 
 #include "sweep/portable_math.h"
+#include "sweep/text.h"
 
 #include <Eigen/Dense>
 
@@ -16,23 +17,6 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr Complex kJ{0, 1};
-
-// A number for a message, with "." whatever the locale.
-std::string Text(double value, int digits = 4) {
-    std::array<char, 64> buffer{};
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                   std::chars_format::general, digits)
-                         .ptr;
-    return std::string(buffer.data(), end);
-}
-
-std::string MHzText(double hertz) {
-    std::array<char, 64> buffer{};
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), hertz / 1e6,
-                                   std::chars_format::fixed, 6)
-                         .ptr;
-    return std::string(buffer.data(), end) + " MHz";
-}
 
 // 1 / z without the library's general complex division, which guards against overflow the
 // values here never come near and costs more than the rest of a point's arithmetic.
@@ -254,8 +238,8 @@ double StrongestResonance(const std::vector<FitPoint>& points, const Circuit& c)
 
 std::string NoResonanceAboveNoise(double strongest, double noise) {
     return "no resonance in the sweep: the strongest one found changes S by at most " +
-           Text(strongest, 3) + ", less than " + Text(kResonanceSignificance, 3) +
-           " times the sweep's noise of " + Text(noise, 3);
+           GeneralText(strongest, 3) + ", less than " + GeneralText(kResonanceSignificance, 3) +
+           " times the sweep's noise of " + GeneralText(noise, 3);
 }
 
 struct StartEstimate {
@@ -423,15 +407,15 @@ CircuitFit FitCrystal(const std::vector<Sweep>& sweeps) {
         fit.Error = NoResonanceAboveNoise(strongest, noise);
     else if (bandPoints < kMinimumBandPoints)
         fit.Error = "the sweep is too coarse for a fit: " + std::to_string(bandPoints) +
-                    " of its points within the resonance's bandwidth of " + Text(bandwidth) +
-                    " Hz, at least " + std::to_string(kMinimumBandPoints) +
-                    " needed: add points or narrow the sweep";
+                    " of its points within the resonance's bandwidth of " +
+                    GeneralText(bandwidth, 4) + " Hz, at least " +
+                    std::to_string(kMinimumBandPoints) + " needed: add points or narrow the sweep";
     else if (fit.Residual > kResidualLimit * noise)
         fit.Error = "the sweep is not one crystal resonance: the fitted circuit leaves an rms "
                     "residual in S of " +
-                    Text(fit.Residual, 3) + ", " + Text(fit.Residual / noise, 3) +
-                    " times the sweep's noise of " + Text(noise, 3) + " (at most " +
-                    Text(kResidualLimit, 3) + " times)";
+                    GeneralText(fit.Residual, 3) + ", " + GeneralText(fit.Residual / noise, 3) +
+                    " times the sweep's noise of " + GeneralText(noise, 3) + " (at most " +
+                    GeneralText(kResidualLimit, 3) + " times)";
     if (!fit.Ok())
         return fit;
 

@@ -1,5 +1,7 @@
 #include "sweep/plot.h"
 
+#include "sweep/text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -187,15 +189,6 @@ std::size_t NearestIndex(const Sweep& sweep, double frequencyHz) {
     const auto below = above - 1;
     return static_cast<std::size_t>((frequencyHz - *below <= *above - frequencyHz ? below : above) -
                                     f.begin());
-}
-
-std::string FixedText(double value, int decimals) {
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
-        return "?";
-    return std::string(buffer, result.ptr);
 }
 
 std::array<std::string, 2> PointReadout(const Sweep& sweep, std::size_t index, bool withName) {

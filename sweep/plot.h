@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sweep/analysis.h"
+#include "sweep/text.h"
 
 #include <array>
 #include <cstddef>
@@ -83,8 +84,5 @@ std::size_t NearestIndex(const Sweep& sweep, double frequencyHz);
 // The readout of one sweep point: [0] its frequency, [1] R, X and phase; with the sweep's name
 // when two sweeps are shown.
 std::array<std::string, 2> PointReadout(const Sweep& sweep, std::size_t index, bool withName);
-
-// Fixed-point text with "." whatever the locale.
-std::string FixedText(double value, int decimals);
 
 } // namespace quarvo::sweep

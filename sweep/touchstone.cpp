@@ -1,6 +1,7 @@
 #include "sweep/touchstone.h"
 
 #include "sweep/portable_math.h"
+#include "sweep/utf8_path.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,7 +14,6 @@
 namespace quarvo::sweep {
 namespace {
 
-enum class Format { RI, MA, DB };
 enum class Section { Header, Information, Network, Noise, End };
 enum class MatrixFormat { Full, Lower, Upper };
 
@@ -128,7 +128,7 @@ private:
     bool m_sawOption = false;
     double m_unit = 1e9;
     Parameter m_parameter = Parameter::S;
-    Format m_format = Format::MA;
+    DataFormat m_format = DataFormat::MA;
     double m_reference = 50.0;
 
     // Version 2.0 keywords.
@@ -224,7 +224,9 @@ void TouchstoneParser::OptionLine(std::string_view line) {
                  "-parameters don't give a crystal's impedance; save S-, Z- or Y-parameters");
         } else if (token == "ri" || token == "ma" || token == "db") {
             once(sawFormat, "format");
-            m_format = token == "ri" ? Format::RI : token == "ma" ? Format::MA : Format::DB;
+            m_format = token == "ri"   ? DataFormat::RI
+                       : token == "ma" ? DataFormat::MA
+                                       : DataFormat::DB;
         } else if (token == "r") {
             once(sawReference, "reference resistance");
             if (i + 1 == tokens.size())
@@ -372,15 +374,15 @@ Complex TouchstoneParser::Value(double a, double b) const {
     // The same bits on every system, not the C library's sin, cos and pow.
     Complex value;
     switch (m_format) {
-    case Format::RI:
+    case DataFormat::RI:
         value = {a, b};
         break;
-    case Format::MA: {
+    case DataFormat::MA: {
         const portable::TSinCos angle = portable::SinCosDegrees(b);
         value = {a * angle.Cos, a * angle.Sin};
         break;
     }
-    case Format::DB: {
+    case DataFormat::DB: {
         const double magnitude = portable::FromDecibels(a);
         const portable::TSinCos angle = portable::SinCosDegrees(b);
         value = {magnitude * angle.Cos, magnitude * angle.Sin};
@@ -539,6 +541,7 @@ void TouchstoneParser::Finish() {
     m_data.Ports = m_ports;
     m_data.parameter = m_parameter;
     m_data.ReferenceOhm = m_reference;
+    m_data.Format = m_format;
 }
 
 TouchstoneData TouchstoneParser::Parse(std::string_view text) {
@@ -597,13 +600,6 @@ TouchstoneData TouchstoneParser::Parse(std::string_view text) {
     return std::move(m_data);
 }
 
-std::string FormatMHz(double hz) {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, hz / 1e6, std::chars_format::fixed, 5);
-    return std::string(buffer, result.ptr) + " MHz";
-}
-
 } // namespace
 
 TouchstoneData ParseTouchstone(std::string_view text, const std::string& name, int ports) {
@@ -611,8 +607,7 @@ TouchstoneData ParseTouchstone(std::string_view text, const std::string& name, i
 }
 
 TouchstoneData ReadTouchstone(const std::string& path) {
-    // The path is UTF-8 text; as a plain string Windows would read it in the ANSI code page.
-    const std::filesystem::path location(std::u8string(path.begin(), path.end()));
+    const std::filesystem::path location = Utf8Path(path);
     std::error_code error;
     if (std::filesystem::is_directory(location, error))
         throw ReadError(path + ": is a folder, not a sweep file");
@@ -646,56 +641,6 @@ TouchstoneData ReadTouchstone(const std::string& path) {
         }
     }
     return ParseTouchstone(contents, path, ports);
-}
-
-Sweep MakeSweep(const TouchstoneData& data, const std::string& name,
-                std::optional<Fixture> fixture) {
-    const auto fail = [&name, &data](std::size_t index, const std::string& what) {
-        const int line = data.Line.empty() ? 0 : data.Line[std::min(index, data.Line.size() - 1)];
-        throw ReadError(name + ":" + std::to_string(line) + ": " + what);
-    };
-    constexpr std::size_t kMinimumPoints = 4;
-    if (data.Frequency.size() < kMinimumPoints)
-        fail(data.Frequency.size(), "only " + std::to_string(data.Frequency.size()) +
-                                        " frequencies; a sweep needs at least " +
-                                        std::to_string(kMinimumPoints));
-
-    Sweep sweep;
-    sweep.Name = name;
-    sweep.ReferenceOhm = data.ReferenceOhm;
-    sweep.Frequency = data.Frequency;
-    sweep.Z.reserve(data.Frequency.size());
-    sweep.S.reserve(data.Frequency.size());
-    if (data.parameter != Parameter::S) {
-        // The file gives the impedance itself, so the fixture plays no part.
-        sweep.fixture = Fixture::Reflection;
-        for (std::size_t i = 0; i < data.Matrix.size(); ++i) {
-            const Complex value = data.Matrix[i][0];
-            const Complex z = data.parameter == Parameter::Z ? value : 1.0 / value;
-            if (!std::isfinite(z.real()) || !std::isfinite(z.imag()))
-                fail(i, "Y is 0 at " + FormatMHz(data.Frequency[i]) +
-                            ", which gives no finite impedance");
-            sweep.Z.push_back(z);
-            sweep.S.push_back(SFromImpedance(z, Fixture::Reflection, data.ReferenceOhm));
-        }
-        return sweep;
-    }
-
-    sweep.fixture = fixture.value_or(data.Ports == 1 ? Fixture::Reflection : Fixture::Series);
-    if (sweep.fixture == Fixture::Series && data.Ports == 1)
-        fail(0, "a one-port file holds no transmission S21 for the series-through fixture; "
-                "choose the reflection fixture");
-    const std::size_t element = sweep.fixture == Fixture::Reflection ? 0 : 2;
-    for (std::size_t i = 0; i < data.Matrix.size(); ++i) {
-        const Complex s = data.Matrix[i][element];
-        const Complex z = ImpedanceFromS(s, sweep.fixture, data.ReferenceOhm);
-        if (!std::isfinite(z.real()) || !std::isfinite(z.imag()))
-            fail(i, std::string(element == 0 ? "S11 is 1" : "S21 is 0") + " at " +
-                        FormatMHz(data.Frequency[i]) + ", which gives no finite impedance");
-        sweep.S.push_back(s);
-        sweep.Z.push_back(z);
-    }
-    return sweep;
 }
 
 } // namespace quarvo::sweep

@@ -31,7 +31,11 @@ struct TouchstoneData {
     // Per frequency the Ports x Ports matrix, row-major: [0] = X11, and for two ports
     // [1] = X12, [2] = X21, [3] = X22 (version 1 files list 21 before 12; this order does not).
     std::vector<std::array<Complex, 4>> Matrix;
-    std::vector<int> Line; // per frequency, the line its data starts on, for messages
+    std::vector<int> Line;              // per frequency, the line its data starts on, for messages
+    DataFormat Format = DataFormat::MA; // as the option line gives it
+    // What the reader did that the user should know of (frequencies read on an even grid, a
+    // point at 0 Hz left out), in the order met.
+    std::vector<Note> Notes;
 };
 
 // Parses a file's text. `name` is used in messages; `ports` comes from the extension (.s1p, .s2p)
@@ -41,12 +45,5 @@ TouchstoneData ParseTouchstone(std::string_view text, const std::string& name, i
 // Reads a file from disk (ports from its extension). Throws ReadError, also when it can't be
 // opened.
 TouchstoneData ReadTouchstone(const std::string& path);
-
-// The sweep of one crystal in the given fixture; by default reflection for one-port files and
-// series-through for two-port files. Z and Y files give the impedance directly, whatever the
-// fixture. Throws ReadError for what a fixture can't use (an impedance that can't be formed, a
-// one-port file in series-through) and for fewer than 4 frequencies.
-Sweep MakeSweep(const TouchstoneData& data, const std::string& name,
-                std::optional<Fixture> fixture = std::nullopt);
 
 } // namespace quarvo::sweep

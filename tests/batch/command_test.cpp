@@ -116,7 +116,9 @@ std::vector<sweep::Sweep> ReadSweeps(const test::TScratchFolder& folder,
                                      std::optional<sweep::Fixture> fixture = std::nullopt) {
     std::vector<sweep::Sweep> sweeps;
     for (const std::string& file : files)
-        sweeps.push_back(sweep::MakeSweep(sweep::ReadTouchstone(folder / file), file, fixture));
+        sweeps.push_back(
+            sweep::MakeSweep(sweep::ReadTouchstone(folder / file), file,
+                             {.fixture = fixture, .SeriesOhm = {}, .DelaySeconds = 0}));
     return sweeps;
 }
 
@@ -135,7 +137,8 @@ std::string ExpectedRow(const test::TScratchFolder& folder, const std::string& f
     TCalcDiagnostics diagnostics;
     EXPECT_EQ(CalculateMotionalParameters(ExpectedPoints(folder, {file}), params, diagnostics),
               cfNone);
-    return FormatSampleRow(batch::CrystalName(file), params, std::string(1, decimalSeparator)) + "\r\n";
+    return FormatSampleRow(batch::CrystalName(file), params, std::string(1, decimalSeparator)) +
+           "\r\n";
 }
 
 std::string ExpectedPointsLine(const test::TScratchFolder& folder,

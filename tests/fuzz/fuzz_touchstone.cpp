@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const Fixture fixture : {Fixture::Reflection, Fixture::Series}) {
         try {
-            const Sweep sweep = MakeSweep(parsed, "fuzz", fixture);
+            const Sweep sweep =
+                MakeSweep(parsed, "fuzz", {.fixture = fixture, .SeriesOhm = {}, .DelaySeconds = 0});
             const Extraction extraction = ExtractMeasuringPoints({sweep, sweep});
             if (extraction.Ok() && !extraction.Points[3].Found)
                 std::abort();

@@ -51,7 +51,8 @@ Extraction ExtractFromFiles(const std::vector<std::string>& texts, Fixture fixtu
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::string name = "sweep" + std::to_string(i);
         const int ports = fixture == Fixture::Reflection ? 1 : 2;
-        sweeps.push_back(MakeSweep(ParseTouchstone(texts[i], name, ports), name, fixture));
+        sweeps.push_back(MakeSweep(ParseTouchstone(texts[i], name, ports), name,
+                                   {.fixture = fixture, .SeriesOhm = {}, .DelaySeconds = 0}));
     }
     return ExtractMeasuringPoints(sweeps);
 }
@@ -232,7 +233,7 @@ TEST(Extraction, SeriesResistanceAbove70OhmIsReportedWithTheResistance) {
     // C0 adds a little to Rm at the resonance.
     EXPECT_NEAR(extraction.Points[1].R, 80.018, 0.001);
     EXPECT_TRUE(extraction.Points[3].Found);
-    EXPECT_EQ(extraction.Error, "the series resistance is 80.02 ohm at 10.00000 MHz; the phase "
+    EXPECT_EQ(extraction.Error, "the series resistance is 80.02 ohm at 10.000004 MHz; the phase "
                                 "reaches -45\u00B0 and +45\u00B0 only below 70.7 ohm (50 ohm "
                                 "times the square root of 2), so points 1 and 3 don't exist for "
                                 "this crystal");
@@ -250,7 +251,7 @@ struct MissingCase {
 std::string Replaced(std::string text, const std::string& key, double hz) {
     char buffer[32];
     const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, hz / 1e6, std::chars_format::fixed, 5).ptr;
+        std::to_chars(buffer, buffer + sizeof buffer, hz / 1e6, std::chars_format::fixed, 6).ptr;
     if (const auto at = text.find(key); at != std::string::npos)
         text.replace(at, key.size(), std::string(buffer, end));
     return text;

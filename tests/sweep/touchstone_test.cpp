@@ -401,7 +401,8 @@ class MakeSweepFrom : public testing::TestWithParam<SweepCase> {};
 
 TEST_P(MakeSweepFrom, TheFixturesImpedance) {
     const SweepCase& c = GetParam();
-    const Sweep sweep = MakeSweep(ParseTouchstone(c.Text, "t", c.Ports), "t", c.Choice);
+    const Sweep sweep = MakeSweep(ParseTouchstone(c.Text, "t", c.Ports), "t",
+                                  {.fixture = c.Choice, .SeriesOhm = {}, .DelaySeconds = 0});
     EXPECT_EQ(sweep.fixture, c.Expected);
     ASSERT_EQ(sweep.Z.size(), 4u);
     EXPECT_NEAR(sweep.Z[0].real(), c.Z.real(), 1e-9);
@@ -434,20 +435,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MakeSweep, RefusesWhatTheFixtureCantUse) {
     const auto message = [](const char* text, int ports, std::optional<Fixture> fixture) {
         try {
-            MakeSweep(ParseTouchstone(text, "t", ports), "t", fixture);
+            MakeSweep(ParseTouchstone(text, "t", ports), "t",
+                      {.fixture = fixture, .SeriesOhm = {}, .DelaySeconds = 0});
         } catch (const ReadError& error) {
             return std::string(error.what());
         }
         return std::string("no error");
     };
     EXPECT_EQ(message("# MHz S RI\n1 0 0\n2 0 0\n3 1 0\n4 0 0\n", 1, std::nullopt),
-              "t:4: S11 is 1 at 3.00000 MHz, which gives no finite impedance");
+              "t:4: S11 is 1 at 3.000000 MHz, which gives no finite impedance");
     EXPECT_EQ(message("# MHz S RI\n1 0 0 0 0 0 0 0 0\n2 0 0 1 0 1 0 0 0\n3 0 0 1 0 1 0 0 0\n4 0 "
                       "0 1 0 1 0 0 0\n",
                       2, std::nullopt),
-              "t:2: S21 is 0 at 1.00000 MHz, which gives no finite impedance");
+              "t:2: S21 is 0 at 1.000000 MHz, which gives no finite impedance");
     EXPECT_EQ(message("# MHz Y RI\n1 1 0\n2 0 0\n3 1 0\n4 1 0\n", 1, std::nullopt),
-              "t:3: Y is 0 at 2.00000 MHz, which gives no finite impedance");
+              "t:3: Y is 0 at 2.000000 MHz, which gives no finite impedance");
     EXPECT_EQ(message("# MHz S RI\n1 0 0\n2 0 0\n3 0 0\n4 0 0\n", 1, Fixture::Series),
               "t:2: a one-port file holds no transmission S21 for the series-through fixture; "
               "choose the reflection fixture");
