@@ -342,7 +342,16 @@ Complex CrystalImpedance(double frequency, double Rm, double Lm, double Cm, doub
     return 1.0 / (1.0 / motional + kJ * (omega * C0));
 }
 
-CircuitFit FitCrystal(const std::vector<Sweep>& sweeps) {
+std::string CircuitFit::Verdict() const {
+    if (Findings.empty())
+        return "ok";
+    std::string verdict;
+    for (const Note& finding : Findings)
+        verdict += (verdict.empty() ? "" : ",") + finding.Keyword;
+    return verdict;
+}
+
+CircuitFit FitCrystal(const std::vector<Sweep>& sweeps, const FitOptions& /*options*/) {
     CircuitFit fit;
     if (sweeps.empty()) {
         fit.Error = "no sweep to fit";
@@ -356,7 +365,7 @@ CircuitFit FitCrystal(const std::vector<Sweep>& sweeps) {
     double noisePower = 0;
     for (const Sweep& sweep : sweeps) {
         fit.Error = CheckSweep(sweep);
-        if (!fit.Ok())
+        if (!fit.Error.empty())
             return fit;
         const double noise = SweepNoise(sweep);
         noisePower += noise * noise * static_cast<double>(sweep.Frequency.size());
@@ -391,6 +400,7 @@ CircuitFit FitCrystal(const std::vector<Sweep>& sweeps) {
     if (!refined.converged || !std::isfinite(fit.Residual) || !std::isfinite(c.fs) ||
         !std::isfinite(c.Rm) || !std::isfinite(c.Lm) || !std::isfinite(c.C0)) {
         fit.Error = "the fit did not converge";
+        fit.Status = FitStatus::NotConverged;
         return fit;
     }
 
@@ -416,9 +426,12 @@ CircuitFit FitCrystal(const std::vector<Sweep>& sweeps) {
                     GeneralText(fit.Residual, 3) + ", " + GeneralText(fit.Residual / noise, 3) +
                     " times the sweep's noise of " + GeneralText(noise, 3) + " (at most " +
                     GeneralText(kResidualLimit, 3) + " times)";
-    if (!fit.Ok())
+    if (!fit.Error.empty()) {
+        fit.Status = FitStatus::NoResonance;
         return fit;
+    }
 
+    fit.Status = FitStatus::Ok;
     fit.Rm = c.Rm;
     fit.Lm = c.Lm;
     fit.C0 = c.C0;

@@ -25,6 +25,7 @@
 
 #include "sweep/sweep.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,19 +38,56 @@ inline constexpr double kResidualLimit = 3;
 // No analyser's trace is cleaner than -140 dB; below it the estimate only sees rounding.
 inline constexpr double kNoiseFloor = 1e-7;
 
+enum class FitStatus {
+    Ok,           // values, with their uncertainties and the verdict
+    NoResonance,  // no resonance inside the sweep
+    NotConverged, // the least-squares refinement did not converge
+    Malformed,    // the sweep itself can't be fitted (too few points, not finite, ...)
+};
+
+// Standard uncertainties (1 sigma) of the values, in their units.
+struct FitUncertainty {
+    double Rm = 0, Lm = 0, Cm = 0, C0 = 0;
+    double fs = 0, fa = 0, Q = 0;
+};
+
+// A resonance in the sweep other than the crystal's main one, fitted as a branch of its own.
+struct OtherMode {
+    double fs = 0, Rm = 0, Lm = 0, Cm = 0; // hertz, ohm, henry, farad
+    double StrengthDb = 0; // its conductance peak against the main one's, in dB (negative below)
+};
+
 struct CircuitFit {
-    std::string Error; // empty when the fit holds
-    bool Ok() const { return Error.empty(); }
+    FitStatus Status = FitStatus::Malformed;
+    std::string Error; // why there are no values; empty when Status is Ok
+    bool Ok() const { return Status == FitStatus::Ok; }
     // SI units: ohm, henry, farad, hertz.
     double Rm = 0, Lm = 0, Cm = 0, C0 = 0;
     double fs = 0, fa = 0, Q = 0;
+    FitUncertainty U;
+    // Q is the loaded Q of the resonance in its fixture: the data don't fit the fixture, so only
+    // fs and Q are the crystal's and the other values are the model's (Findings say so).
+    bool LoadedQ = false;
     double Residual = 0; // rms of |S measured - S model| over all points
     double Noise = 0;    // the sweep's own noise estimate the residual is judged against
     int Iterations = 0;
+    // The verdict: what may make the values less accurate than their uncertainties say, one
+    // note per cause; empty when the sweep is a clean measurement of one crystal.
+    std::vector<Note> Findings;
+    std::vector<OtherMode> OtherModes;
+
+    // "ok", or the findings' keywords joined by ",".
+    std::string Verdict() const;
+};
+
+struct FitOptions {
+    // Of several resonances in the sweep, the one nearest this frequency (Hz); by default the
+    // strongest, the highest peak of |Y|.
+    std::optional<double> NearHz;
 };
 
 Complex CrystalImpedance(double frequency, double Rm, double Lm, double Cm, double C0);
 
-CircuitFit FitCrystal(const std::vector<Sweep>& sweeps);
+CircuitFit FitCrystal(const std::vector<Sweep>& sweeps, const FitOptions& options = {});
 
 } // namespace quarvo::sweep

@@ -28,6 +28,7 @@ Sweep CrystalSweep(double from, double to, int points) {
 
 CircuitFit CrystalFit() {
     CircuitFit fit;
+    fit.Status = FitStatus::Ok;
     fit.Rm = kRm;
     fit.Lm = kLm;
     fit.Cm = kCm;
@@ -105,6 +106,7 @@ TEST(ModelCurves, TheFittedCircuitWithItsResonancesIncluded) {
     EXPECT_TRUE(parallelSeen);
 
     CircuitFit failed = fit;
+    failed.Status = FitStatus::NoResonance;
     failed.Error = "no resonance in the sweep";
     EXPECT_TRUE(ModelCurves(failed, {12.99e6, 13.02e6}, 100).R.empty());
 }
