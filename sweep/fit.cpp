@@ -1,183 +1,50 @@
 #include "sweep/fit.h"
 
-#include "sweep/portable_math.h"
+#include "sweep/checks.h"
+#include "sweep/fit_model.h"
 #include "sweep/text.h"
 
-#include <Eigen/Dense>
-
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
 namespace quarvo::sweep {
+
+using namespace detail;
+
 namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
-constexpr Complex kJ{0, 1};
 
-// 1 / z without the library's general complex division, which guards against overflow the
-// values here never come near and costs more than the rest of a point's arithmetic.
-Complex Reciprocal(Complex z) {
-    const double inverseNorm = 1 / (z.real() * z.real() + z.imag() * z.imag());
-    return {z.real() * inverseNorm, -z.imag() * inverseNorm};
-}
+// A resonance stands out of its surroundings by this many times the noise of the conductance
+// there, or it is taken for noise.
+constexpr double kProminence = 10;
+// Another resonance closer to the main one than this many half-power widths is the main one's
+// own ringing or noise, not a mode.
+constexpr double kModeSeparation = 10;
 
-// One measured point, with its sweep's fixture and reference.
-struct FitPoint {
-    double frequency = 0;
-    Complex s;
-    bool series = false;
-    double referenceOhm = 50;
+// Where a fitted point came from.
+struct Origin {
+    std::size_t Sweep = 0;
+    std::size_t Index = 0;
 };
 
-// S of the crystal's admittance y in a point's fixture. Written in y so that the parallel
-// resonance, where Z grows without bound, stays finite:
-//   reflection  S = (1 - R0 y) / (1 + R0 y)
-//   series      S = 2 R0 y / (1 + 2 R0 y)
-Complex SFromAdmittance(Complex y, const FitPoint& point) {
-    if (point.series)
-        return 2.0 * point.referenceOhm * y * Reciprocal(1.0 + 2.0 * point.referenceOhm * y);
-    return (1.0 - point.referenceOhm * y) * Reciprocal(1.0 + point.referenceOhm * y);
-}
-
-Complex AdmittanceFromS(const FitPoint& point) {
-    if (point.series)
-        return point.s * Reciprocal(2.0 * point.referenceOhm * (1.0 - point.s));
-    return (1.0 - point.s) * Reciprocal(point.referenceOhm * (1.0 + point.s));
-}
-
-// The circuit in the quantities the solver moves; Cm = 1 / (ws^2 Lm) follows. fs, Lm and Rm act
-// almost independently on the sweep: the place of the resonance, its width and the diameter of
-// its admittance circle. C0 shifts the circle along the susceptance axis.
-struct Circuit {
-    double fs = 0, Rm = 0, Lm = 0, C0 = 0;
+// The points the fit uses, sorted by frequency, with their admittance and its noise.
+struct FitData {
+    std::vector<FitPoint> Points;
+    std::vector<Origin> From;
+    std::vector<Complex> Y;
+    std::vector<double> G;      // -inf where S sits at the pole of the conversion
+    std::vector<double> SigmaG; // the noise of G at each point
 };
 
-// X = w Lm - 1 / (w Cm) = 2 pi Lm (f - fs)(f + fs) / f, formed from f - fs so that it keeps its
-// digits at resonance, where w Lm is Q times Rm.
-double MotionalReactance(double frequency, double fs, double Lm) {
-    return kTwoPi * Lm * (frequency - fs) * (frequency + fs) / frequency;
-}
-
-Complex MotionalAdmittance(double frequency, const Circuit& c) {
-    return Reciprocal(Complex(c.Rm, MotionalReactance(frequency, c.fs, c.Lm)));
-}
-
-Complex ShuntAdmittance(double frequency, const Circuit& c) {
-    return kJ * (kTwoPi * frequency * c.C0);
-}
-
-// The unknowns of the solver are scaled to be 1 at the starting estimate (primed), so that one
-// relative step tolerance means the same for each: x0 = fs / fs', x1 = 1 + ln(Rm / Rm'),
-// x2 = 1 + ln(Lm / Lm'), x3 = 1 + ln(C0 / C0'). The logarithms keep Rm, Lm and C0 positive.
-using Unknowns = Eigen::Vector4d;
-
-Circuit CircuitAt(const Circuit& start, const Unknowns& x) {
-    // Exp gives the same bits on every system, so the fit does.
-    return {start.fs * x[0], start.Rm * portable::Exp(x[1] - 1), start.Lm * portable::Exp(x[2] - 1),
-            start.C0 * portable::Exp(x[3] - 1)};
-}
-
-// The residual S model - S measured of one point, and optionally its derivatives by the unknowns.
-Complex PointResidual(const FitPoint& p, const Circuit& c, double fsScale,
-                      std::array<Complex, 4>* derivatives) {
-    const double X = MotionalReactance(p.frequency, c.fs, c.Lm);
-    const Complex ym = Reciprocal(Complex(c.Rm, X));
-    const Complex yc0 = ShuntAdmittance(p.frequency, c);
-    const double r0 = p.series ? 2 * p.referenceOhm : p.referenceOhm;
-    const Complex d = Reciprocal(1.0 + r0 * (ym + yc0));
-    // Reflection: S = (1 - R0 y) / (1 + R0 y) = 2 d - 1; series: S = 2 R0 y / (1 + 2 R0 y) = 1 - d.
-    const Complex s = p.series ? 1.0 - d : 2.0 * d - 1.0; // SFromAdmittance, shortened
-    if (derivatives != nullptr) {
-        const Complex slope = (p.series ? r0 : -2 * r0) * d * d; // dS/dy
-        const Complex byZm = -slope * ym * ym;                   // dS/dZm
-        (*derivatives)[0] = byZm * kJ * (-2 * kTwoPi * c.Lm * c.fs / p.frequency) * fsScale;
-        (*derivatives)[1] = byZm * c.Rm;
-        (*derivatives)[2] = byZm * kJ * X; // Lm dX/dLm = X
-        (*derivatives)[3] = slope * yc0;
-    }
-    return s - p.s;
-}
-
-double Cost(const std::vector<FitPoint>& points, const Circuit& start, const Unknowns& x) {
-    const Circuit c = CircuitAt(start, x);
-    double sum = 0;
-    for (const FitPoint& p : points)
-        sum += std::norm(PointResidual(p, c, start.fs, nullptr));
-    return sum;
-}
-
-struct Refinement {
-    Circuit circuit;
-    double cost = 0;
-    bool converged = false;
-    int iterations = 0;
+// What the checks found in one sweep before the fit.
+struct SweepEvidence {
+    double Noise = 0;
+    Interpolation Interpolated;
+    std::optional<std::string> Fixture;
 };
-
-// Levenberg-Marquardt on the sum of |S model - S measured|^2, with Marquardt's scaling by the
-// diagonal of J^T J. With four unknowns the step is solved on the 4 x 4 normal equations,
-// accumulated in one pass over the points: Eigen's LevenbergMarquardt module copies the whole
-// 8,000 x 4 Jacobian of a 4,001-point sweep several times per step, and with it such a fit took
-// 7 ms of the 5 it may. The unknowns are nearly independent (place, width, height of the resonance
-// and the offset of C0), so squaring the condition number costs nothing that the next step does not
-// recover; the minimum itself is where the gradient, summed exactly, vanishes.
-Refinement Refine(const std::vector<FitPoint>& points, const Circuit& start) {
-    constexpr int kMaxIterations = 100;
-    constexpr double kStepTolerance = 1e-11; // on the scaled unknowns, all near 1
-    Unknowns x = Unknowns::Ones();
-    double cost = Cost(points, start, x);
-    double lambda = 1e-3;
-    Refinement result;
-    for (; result.iterations < kMaxIterations; ++result.iterations) {
-        Eigen::Matrix4d jtj = Eigen::Matrix4d::Zero();
-        Eigen::Vector4d jtr = Eigen::Vector4d::Zero();
-        const Circuit c = CircuitAt(start, x);
-        std::array<Complex, 4> d;
-        for (const FitPoint& p : points) {
-            const Complex r = PointResidual(p, c, start.fs, &d);
-            for (int k = 0; k < 4; ++k) {
-                jtr[k] += d[k].real() * r.real() + d[k].imag() * r.imag();
-                for (int l = 0; l <= k; ++l)
-                    jtj(k, l) += d[k].real() * d[l].real() + d[k].imag() * d[l].imag();
-            }
-        }
-        jtj = jtj.selfadjointView<Eigen::Lower>();
-        for (;;) {
-            Eigen::Matrix4d damped = jtj;
-            damped.diagonal() *= 1 + lambda;
-            const Unknowns step = damped.ldlt().solve(-jtr);
-            const Unknowns next = x + step;
-            const double nextCost = step.allFinite() ? Cost(points, start, next) : cost * 2;
-            if (nextCost <= cost) {
-                const bool small = step.cwiseAbs().maxCoeff() <= kStepTolerance;
-                x = next;
-                cost = nextCost;
-                lambda = std::max(lambda / 10, 1e-12);
-                if (small) {
-                    result.converged = true;
-                    result.circuit = CircuitAt(start, x);
-                    result.cost = cost;
-                    return result;
-                }
-                break;
-            }
-            lambda *= 10;
-            // Not even a short step downhill lowers the cost: a minimum to rounding.
-            if (lambda > 1e10 || !std::isfinite(nextCost)) {
-                result.converged = lambda > 1e10;
-                result.circuit = CircuitAt(start, x);
-                result.cost = cost;
-                return result;
-            }
-        }
-    }
-    result.circuit = CircuitAt(start, x);
-    result.cost = cost;
-    return result;
-}
 
 std::string CheckSweep(const Sweep& sweep) {
     const std::string name = sweep.Name.empty() ? "the sweep" : sweep.Name;
@@ -203,135 +70,673 @@ std::string CheckSweep(const Sweep& sweep) {
     return {};
 }
 
-// The rms noise of S along one sweep. Each second difference, weighted for uneven steps,
-// cancels whatever is straight between three neighbours and is normalised so that white
-// complex noise of rms sigma gives differences of rms sigma. The magnitude of such a difference
-// is then Rayleigh distributed with median sigma sqrt(ln 2); the median ignores the few points
-// where the resonance bends S sharply.
-double SweepNoise(const Sweep& sweep) {
-    std::vector<double> d; // squared magnitudes: the median is the same
-    d.reserve(sweep.Frequency.size());
-    for (std::size_t i = 1; i + 1 < sweep.Frequency.size(); ++i) {
-        const double h1 = sweep.Frequency[i] - sweep.Frequency[i - 1];
-        const double h2 = sweep.Frequency[i + 1] - sweep.Frequency[i];
-        const double norm = h1 * h1 + h2 * h2 + (h1 + h2) * (h1 + h2);
-        d.push_back(std::norm(h2 * sweep.S[i - 1] - (h1 + h2) * sweep.S[i] + h1 * sweep.S[i + 1]) /
-                    norm);
+SweepEvidence Examine(const Sweep& sweep) {
+    SweepEvidence evidence;
+    evidence.Interpolated = FindInterpolation(sweep);
+    evidence.Noise = std::max(
+        SweepNoise(sweep, evidence.Interpolated.Phase, evidence.Interpolated.Period), kNoiseFloor);
+    evidence.Fixture = FixtureFault(sweep, evidence.Noise);
+    return evidence;
+}
+
+FitData Gather(const std::vector<Sweep>& sweeps, const std::vector<SweepEvidence>& evidence) {
+    FitData data;
+    std::size_t total = 0;
+    for (const Sweep& sweep : sweeps)
+        total += sweep.Frequency.size();
+    data.Points.reserve(total);
+    data.From.reserve(total);
+    for (std::size_t s = 0; s < sweeps.size(); ++s) {
+        const Sweep& sweep = sweeps[s];
+        const auto period = static_cast<std::size_t>(evidence[s].Interpolated.Period);
+        for (std::size_t i = static_cast<std::size_t>(evidence[s].Interpolated.Phase);
+             i < sweep.Frequency.size(); i += period) {
+            data.Points.push_back({sweep.Frequency[i], sweep.S[i],
+                                   sweep.fixture == Fixture::Series, sweep.ReferenceOhm});
+            data.From.push_back({s, i});
+        }
     }
-    auto middle = d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2);
-    std::nth_element(d.begin(), middle, d.end());
-    return std::sqrt(*middle / std::numbers::ln2);
-}
-
-// The largest change of S that the circuit's motional branch makes at any point: how far its
-// resonance stands out of the noise.
-double StrongestResonance(const std::vector<FitPoint>& points, const Circuit& c) {
-    double strongest = 0; // squared, until the end
-    for (const FitPoint& p : points) {
-        const Complex shunt = ShuntAdmittance(p.frequency, c);
-        strongest = std::max(
-            strongest, std::norm(SFromAdmittance(shunt + MotionalAdmittance(p.frequency, c), p) -
-                                 SFromAdmittance(shunt, p)));
+    if (sweeps.size() > 1) {
+        std::vector<std::size_t> order(data.Points.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&data](std::size_t a, std::size_t b) {
+            return data.Points[a].frequency < data.Points[b].frequency;
+        });
+        FitData sorted;
+        for (const std::size_t i : order) {
+            sorted.Points.push_back(data.Points[i]);
+            sorted.From.push_back(data.From[i]);
+        }
+        data = std::move(sorted);
     }
-    return std::sqrt(strongest);
+    const std::size_t n = data.Points.size();
+    data.Y.resize(n);
+    data.G.resize(n);
+    data.SigmaG.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const FitPoint& p = data.Points[i];
+        data.Y[i] = AdmittanceFromS(p);
+        const bool finite = std::isfinite(data.Y[i].real()) && std::isfinite(data.Y[i].imag());
+        data.G[i] = finite ? data.Y[i].real() : -std::numeric_limits<double>::infinity();
+        // |dY/dS| of the conversion, times the noise of one component of S.
+        const double slope = p.series ? 1 / (2 * p.referenceOhm * std::norm(1.0 - p.s))
+                                      : 2 / (p.referenceOhm * std::norm(1.0 + p.s));
+        data.SigmaG[i] = slope * evidence[data.From[i].Sweep].Noise / std::numbers::sqrt2;
+    }
+    return data;
 }
 
-std::string NoResonanceAboveNoise(double strongest, double noise) {
-    return "no resonance in the sweep: the strongest one found changes S by at most " +
-           GeneralText(strongest, 3) + ", less than " + GeneralText(kResonanceSignificance, 3) +
-           " times the sweep's noise of " + GeneralText(noise, 3);
-}
-
-struct StartEstimate {
-    Circuit circuit;
-    std::string Error;
+struct Peak {
+    std::size_t Index = 0;
+    double G = 0;
 };
 
-// The starting estimate, from the admittance Y = G + jB of the points in frequency order. G is
-// the motional branch's alone (C0 adds only susceptance): G = Rm / (Rm^2 + X^2) with
-// X ~ 4 pi Lm (f - fs) near the resonance. So 1/G is a parabola in f, Rm + X^2 / Rm, whose vertex
-// gives fs and Rm and whose curvature gives Lm; it is fitted to the points above half the peak
-// conductance, which a sweep fine enough for the fit has plenty of. C0 then follows from the
-// susceptance left over by the motional branch, B - Bm = w C0, as the median over the points
-// away from the resonance. This lands within a fraction of a bandwidth of fs, also for the
-// tuning fork's Q of some 10^5, which the refinement alone would not find from afar.
-StartEstimate EstimateStart(const std::vector<FitPoint>& sorted) {
-    const std::size_t n = sorted.size();
-    std::vector<Complex> y(n);
-    std::vector<double> g(n); // -inf where S sits at the pole of the conversion
-    std::size_t peak = 0;
+// The resonances of the sweep: peaks of the conductance that stand out of their surroundings
+// by kProminence times the noise. A peak's prominence is its height above the deeper of the two
+// lowest points that separate it from higher ground (or from the sweep's end) on either side.
+// Strongest first.
+std::vector<Peak> FindResonances(const FitData& data) {
+    const std::vector<double>& g = data.G;
+    const std::size_t n = g.size();
+    // The nearest higher point on each side, by a stack of ever higher points.
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> higherLeft(n, kNone), higherRight(n, kNone), stack;
     for (std::size_t i = 0; i < n; ++i) {
-        y[i] = AdmittanceFromS(sorted[i]);
-        const bool finite = std::isfinite(y[i].real()) && std::isfinite(y[i].imag());
-        g[i] = finite ? y[i].real() : -std::numeric_limits<double>::infinity();
-        if (g[i] > g[peak])
-            peak = i;
+        while (!stack.empty() && g[stack.back()] <= g[i])
+            stack.pop_back();
+        higherLeft[i] = stack.empty() ? kNone : stack.back();
+        stack.push_back(i);
     }
-    const double peakG = g[peak];
-    if (!(peakG > 0))
-        return {{}, "no resonance in the sweep: the crystal's conductance shows no peak"};
-    if (peak == 0 || peak + 1 == n)
-        return {{},
-                "no resonance in the sweep: the crystal's conductance is largest at its end, at " +
-                    MHzText(sorted[peak].frequency) + "; the sweep must hold the series resonance"};
+    stack.clear();
+    for (std::size_t i = n; i-- > 0;) {
+        while (!stack.empty() && g[stack.back()] <= g[i])
+            stack.pop_back();
+        higherRight[i] = stack.empty() ? kNone : stack.back();
+        stack.push_back(i);
+    }
+    // Minima over ranges from the minima of blocks of points.
+    constexpr std::size_t kBlock = 32;
+    std::vector<double> blockLowest((n + kBlock - 1) / kBlock, std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < n; ++i)
+        blockLowest[i / kBlock] = std::min(blockLowest[i / kBlock], g[i]);
+    const auto minimum = [&](std::size_t from, std::size_t to) { // inclusive, from <= to
+        double low = std::numeric_limits<double>::infinity();
+        while (from <= to && from % kBlock != 0)
+            low = std::min(low, g[from++]);
+        while (from + kBlock - 1 <= to) {
+            low = std::min(low, blockLowest[from / kBlock]);
+            from += kBlock;
+        }
+        while (from <= to)
+            low = std::min(low, g[from++]);
+        return low;
+    };
+    // Only a point that high above the sweep's lowest conductance can stand out that far.
+    const double floor = *std::min_element(g.begin(), g.end());
 
+    std::vector<Peak> peaks;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        if (!(g[i] >= g[i - 1] && g[i] > g[i + 1]) || !std::isfinite(g[i]) ||
+            g[i] - floor < kProminence * data.SigmaG[i])
+            continue;
+        const double left = minimum(higherLeft[i] == kNone ? 0 : higherLeft[i] + 1, i - 1);
+        const double right = minimum(i + 1, higherRight[i] == kNone ? n - 1 : higherRight[i] - 1);
+        const double prominence = g[i] - std::max(left, right);
+        if (prominence > 0 && prominence >= kProminence * data.SigmaG[i])
+            peaks.push_back({i, g[i]});
+    }
+    std::stable_sort(peaks.begin(), peaks.end(),
+                     [](const Peak& a, const Peak& b) { return a.G > b.G; });
+    return peaks;
+}
+
+struct BranchEstimate {
+    Branch branch;
+    double HalfWidth = 0; // Hz, from the peak to half its conductance
+    bool Ok = false;
+};
+
+// A branch's starting values from its conductance peak. G of the branch alone is
+// Rm / (Rm^2 + X^2) with X ~ 4 pi Lm (f - fs) near the resonance, so 1/G is a parabola in f,
+// Rm + X^2 / Rm, whose vertex gives fs and Rm and whose curvature gives Lm; it is fitted to the
+// points above half the peak. This lands within a fraction of a bandwidth of fs, also for the
+// tuning fork's Q of some 10^5, which the refinement alone would not find from afar.
+BranchEstimate EstimateBranch(const FitData& data, std::size_t peak) {
+    const std::vector<FitPoint>& points = data.Points;
+    const std::vector<double>& g = data.G;
+    const std::size_t n = points.size();
+    const double peakG = g[peak];
     std::size_t first = peak, last = peak;
-    while (first > 0 && g[first - 1] > peakG / 2)
+    while (first > 0 && g[first - 1] > peakG / 2 && g[first - 1] <= g[first] + data.SigmaG[first])
         --first;
-    while (last + 1 < n && g[last + 1] > peakG / 2)
+    while (last + 1 < n && g[last + 1] > peakG / 2 && g[last + 1] <= g[last] + data.SigmaG[last])
         ++last;
     if (last - first < 2) {
         first = peak - 1;
         last = peak + 1;
     }
-    const double fPeak = sorted[peak].frequency;
-    const double width =
-        std::max(fPeak - sorted[first].frequency, sorted[last].frequency - fPeak); // > 0
+    const double fPeak = points[peak].frequency;
+    const double width = std::max(fPeak - points[first].frequency,
+                                  points[last].frequency - fPeak); // > 0
     const auto m = static_cast<Eigen::Index>(last - first + 1);
     Eigen::MatrixXd a(m, 3);
     Eigen::VectorXd b(m);
     for (Eigen::Index k = 0; k < m; ++k) {
         const std::size_t i = first + static_cast<std::size_t>(k);
-        const double t = (sorted[i].frequency - fPeak) / width;
+        const double t = (points[i].frequency - fPeak) / width;
         a.row(k) << 1, t, t * t;
         b[k] = 1 / g[i];
     }
     const Eigen::Vector3d c = a.householderQr().solve(b);
-    Circuit start;
+    BranchEstimate estimate;
     const double vertex = -c[1] / (2 * c[2]);
     const double vertexValue = c[0] - c[1] * c[1] / (4 * c[2]);
+    Branch& branch = estimate.branch;
     if (c[2] > 0 && vertexValue > 0 && std::abs(vertex) <= 1) {
-        start.fs = fPeak + vertex * width;
-        start.Rm = vertexValue;
-        start.Lm = std::sqrt(c[2] * start.Rm) / (2 * kTwoPi * width);
+        branch.fs = fPeak + vertex * width;
+        branch.Rm = vertexValue;
+        branch.Lm = std::sqrt(c[2] * branch.Rm) / (2 * kTwoPi * width);
     } else {
         // Too few or too noisy points for the parabola: the peak and the band's edges.
-        start.fs = fPeak;
-        start.Rm = 1 / peakG;
-        start.Lm = start.Rm / (kTwoPi * (sorted[last].frequency - sorted[first].frequency));
+        branch.fs = fPeak;
+        branch.Rm = 1 / peakG;
+        branch.Lm = branch.Rm / (kTwoPi * (points[last].frequency - points[first].frequency));
     }
+    estimate.HalfWidth = branch.Rm / (2 * kTwoPi * branch.Lm);
+    estimate.Ok = std::isfinite(branch.fs) && branch.Rm > 0 && std::isfinite(branch.Rm) &&
+                  branch.Lm > 0 && std::isfinite(branch.Lm);
+    return estimate;
+}
 
+// C0 from the susceptance the branches leave over, B - Bm = w C0, as the median over the points
+// away from every resonance.
+double EstimateC0(const FitData& data, const Circuit& circuit) {
     std::vector<double> c0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double X = MotionalReactance(sorted[i].frequency, start.fs, start.Lm);
-        if (std::abs(X) >= 3 * start.Rm && std::isfinite(g[i]))
-            c0.push_back((y[i].imag() + X / (start.Rm * start.Rm + X * X)) /
-                         (kTwoPi * sorted[i].frequency));
+    for (std::size_t i = 0; i < data.Points.size(); ++i) {
+        if (!std::isfinite(data.G[i]))
+            continue;
+        const double f = data.Points[i].frequency;
+        double motional = 0;
+        bool away = true;
+        for (int k = 0; k < circuit.Count; ++k) {
+            const Branch& b = circuit.Branches[k];
+            const double X = MotionalReactance(f, b.fs, b.Lm);
+            away = away && std::abs(X) >= 3 * b.Rm;
+            motional += -X / (b.Rm * b.Rm + X * X);
+        }
+        if (away)
+            c0.push_back((data.Y[i].imag() - motional) / (kTwoPi * f));
     }
-    const double omegaS = kTwoPi * start.fs;
-    const double Cm = 1 / (omegaS * omegaS * start.Lm);
-    start.C0 = 0;
+    double estimate = 0;
     if (c0.size() >= 3) {
         auto middle = c0.begin() + static_cast<std::ptrdiff_t>(c0.size() / 2);
         std::nth_element(c0.begin(), middle, c0.end());
-        start.C0 = *middle;
+        estimate = *middle;
     }
-    if (!(start.C0 > 0))
-        start.C0 = 250 * Cm; // a typical capacitance ratio, when the sweep shows little of C0
-    if (!std::isfinite(start.Rm) || !std::isfinite(start.Lm) || !(start.Lm > 0) ||
-        !std::isfinite(start.C0))
-        return {{}, "no resonance in the sweep: the crystal's conductance shows no peak"};
-    return {start, {}};
+    if (!(estimate > 0)) {
+        // A typical capacitance ratio, when the sweep shows little of C0.
+        const Branch& b = circuit.Main();
+        const double w = kTwoPi * b.fs;
+        estimate = 250 / (w * w * b.Lm);
+    }
+    return estimate;
+}
+
+// The largest change of S that the branch makes at any point: how far it stands out.
+double BranchStrength(const std::vector<FitPoint>& points, const Circuit& circuit, int branch) {
+    Circuit without = circuit;
+    std::copy(circuit.Branches.begin() + branch + 1, circuit.Branches.begin() + circuit.Count,
+              without.Branches.begin() + branch);
+    --without.Count;
+    double strongest = 0;
+    for (const FitPoint& p : points)
+        strongest = std::max(strongest,
+                             std::norm(SFromAdmittance(CircuitAdmittance(circuit, p.frequency), p) -
+                                       SFromAdmittance(CircuitAdmittance(without, p.frequency), p)));
+    return std::sqrt(strongest);
+}
+
+// The covariance of the unknowns: the residual's own scatter (never less than the noise's)
+// per real component, raised for noise correlated from point to point, times (J^T J)^-1.
+Matrix Covariance(const Solution& solution, std::size_t points, double noise,
+                  double varianceFactor) {
+    const auto n = static_cast<double>(solution.x.size());
+    const double scatter = solution.Cost / std::max(2.0 * double(points) - n, 1.0);
+    const double variance = std::max(scatter, noise * noise / 2) * varianceFactor;
+    const Eigen::Index size = solution.x.size();
+    return solution.Normal.JtJ.ldlt().solve(Matrix::Identity(size, size)) * variance;
+}
+
+double Spread(const Eigen::RowVectorXd& gradient, const Matrix& covariance) {
+    return std::sqrt(std::max(0.0, double(gradient * covariance * gradient.transpose())));
+}
+
+std::string Ordinal(int n) {
+    if (n == 2)
+        return "every second";
+    if (n == 3)
+        return "every third";
+    return "every " + std::to_string(n) + "th";
+}
+
+// The fitted crystal and the checks' findings, for one set of sweeps.
+class CrystalFitter {
+public:
+    CrystalFitter(const std::vector<Sweep>& sweeps, const FitOptions& options)
+        : m_sweeps(sweeps), m_options(options) {}
+
+    CircuitFit Run();
+
+private:
+    bool Refine(const Circuit& start);
+    void Values();
+    void Uncertainties();
+    void LoadedResonance();
+    void Findings();
+    double LoadedBandwidth() const;
+    void Fail(FitStatus status, const std::string& error) {
+        m_fit = {};
+        m_fit.Status = status;
+        m_fit.Error = error;
+    }
+
+    const std::vector<Sweep>& m_sweeps;
+    const FitOptions& m_options;
+    std::vector<SweepEvidence> m_evidence;
+    FitData m_data;
+    CircuitFit m_fit;
+    Circuit m_circuit;
+    Solution m_solution;
+    // The residual S model - S measured of the fitted points, each sweep's in its own order.
+    struct SweepResiduals {
+        std::vector<double> Frequency;
+        std::vector<Complex> Residual;
+        double Noise = 0;
+    };
+    std::vector<SweepResiduals> m_bySweep;
+    double m_varianceFactor = 1;
+    double m_neighbour = 0, m_span = 1;
+    std::optional<Ringing> m_ringing;
+};
+
+CircuitFit CrystalFitter::Run() {
+    if (m_sweeps.empty()) {
+        Fail(FitStatus::Malformed, "no sweep to fit");
+        return m_fit;
+    }
+    for (const Sweep& sweep : m_sweeps)
+        if (const std::string error = CheckSweep(sweep); !error.empty()) {
+            Fail(FitStatus::Malformed, error);
+            return m_fit;
+        }
+    double noisePower = 0;
+    std::size_t counted = 0;
+    for (const Sweep& sweep : m_sweeps) {
+        m_evidence.push_back(Examine(sweep));
+        const double noise = m_evidence.back().Noise;
+        noisePower += noise * noise * double(sweep.Frequency.size());
+        counted += sweep.Frequency.size();
+    }
+    const double noise = std::sqrt(noisePower / double(counted));
+    m_data = Gather(m_sweeps, m_evidence);
+    if (m_data.Points.size() < static_cast<std::size_t>(kMinimumFitPoints)) {
+        Fail(FitStatus::Malformed, std::to_string(m_data.Points.size()) +
+                                       " measured points are too few for a fit (at least " +
+                                       std::to_string(kMinimumFitPoints) + ")");
+        return m_fit;
+    }
+
+    // The resonances: the main one by strength or by the frequency asked for, and the others
+    // far enough from it as branches of their own.
+    const std::vector<Peak> peaks = FindResonances(m_data);
+    if (peaks.empty()) {
+        const auto largest = std::max_element(m_data.G.begin(), m_data.G.end());
+        const std::size_t at = static_cast<std::size_t>(largest - m_data.G.begin());
+        if (std::isfinite(*largest) && *largest > 0 && (at == 0 || at + 1 == m_data.G.size()))
+            Fail(FitStatus::NoResonance,
+                 "no resonance in the sweep: the crystal's conductance is largest at its end, at " +
+                     MHzText(m_data.Points[at].frequency) +
+                     "; the sweep must hold the series resonance");
+        else
+            Fail(FitStatus::NoResonance,
+                 "no resonance in the sweep: the crystal's conductance shows no peak above the "
+                 "noise");
+        return m_fit;
+    }
+    std::size_t mainPeak = 0;
+    if (m_options.NearHz) {
+        for (std::size_t k = 1; k < peaks.size(); ++k)
+            if (std::abs(m_data.Points[peaks[k].Index].frequency - *m_options.NearHz) <
+                std::abs(m_data.Points[peaks[mainPeak].Index].frequency - *m_options.NearHz))
+                mainPeak = k;
+    }
+    const BranchEstimate main = EstimateBranch(m_data, peaks[mainPeak].Index);
+    if (!main.Ok) {
+        Fail(FitStatus::NoResonance,
+             "no resonance in the sweep: the crystal's conductance shows no peak");
+        return m_fit;
+    }
+    Circuit start;
+    start.Branches[0] = main.branch;
+    for (std::size_t k = 0; k < peaks.size() && start.Count < kMaxBranches; ++k) {
+        if (k == mainPeak)
+            continue;
+        const double f = m_data.Points[peaks[k].Index].frequency;
+        if (std::abs(f - main.branch.fs) < kModeSeparation * main.HalfWidth)
+            continue;
+        const BranchEstimate other = EstimateBranch(m_data, peaks[k].Index);
+        if (other.Ok)
+            start.Branches[static_cast<std::size_t>(start.Count++)] = other.branch;
+    }
+    start.C0 = EstimateC0(m_data, start);
+    m_fit.Noise = noise;
+
+    if (!Refine(start))
+        return m_fit;
+    Values();
+    Uncertainties();
+    if (std::any_of(m_evidence.begin(), m_evidence.end(),
+                    [](const SweepEvidence& e) { return e.Fixture.has_value(); }))
+        LoadedResonance();
+    Findings();
+    return m_fit;
+}
+
+// The least-squares circuit from the start, keeping only the other branches that the sweep
+// holds: a branch whose resonance leaves the sweep or moves S by less than the noise goes, and
+// the rest are fitted again without it.
+bool CrystalFitter::Refine(const Circuit& start) {
+    Circuit circuit = start;
+    const double lowest = m_data.Points.front().frequency;
+    const double highest = m_data.Points.back().frequency;
+    for (;;) {
+        const CrystalModel model(m_data.Points, circuit);
+        m_solution = Solve(model);
+        m_fit.Iterations += m_solution.Iterations;
+        if (m_solution.Outcome != SolveOutcome::Converged) {
+            Fail(FitStatus::NotConverged, "the fit did not converge");
+            return false;
+        }
+        m_circuit = model.At(m_solution.x);
+        const Branch& mainBranch = m_circuit.Main();
+        if (!std::isfinite(mainBranch.fs) || !std::isfinite(mainBranch.Rm) ||
+            !std::isfinite(mainBranch.Lm) || !std::isfinite(m_circuit.C0)) {
+            Fail(FitStatus::NotConverged, "the fit did not converge");
+            return false;
+        }
+        if (mainBranch.fs < lowest || mainBranch.fs > highest) {
+            Fail(FitStatus::NoResonance, "no resonance in the sweep: the fitted series resonance, " +
+                                             MHzText(mainBranch.fs) +
+                                             ", lies outside the swept range");
+            return false;
+        }
+        int drop = 0;
+        for (int k = 1; k < m_circuit.Count && drop == 0; ++k) {
+            const Branch& b = m_circuit.Branches[k];
+            if (b.fs < lowest || b.fs > highest ||
+                BranchStrength(m_data.Points, m_circuit, k) < kProminence * m_fit.Noise)
+                drop = k;
+        }
+        if (drop == 0)
+            break;
+        circuit = m_circuit;
+        std::copy(circuit.Branches.begin() + drop + 1, circuit.Branches.begin() + circuit.Count,
+                  circuit.Branches.begin() + drop);
+        --circuit.Count;
+    }
+    const std::vector<Complex> residuals =
+        CrystalModel(m_data.Points, m_circuit).Residuals(Vector::Ones(3 * m_circuit.Count + 1));
+    m_bySweep.assign(m_sweeps.size(), {});
+    for (std::size_t s = 0; s < m_sweeps.size(); ++s) {
+        m_bySweep[s].Noise = m_evidence[s].Noise;
+        m_bySweep[s].Frequency.reserve(m_sweeps[s].Frequency.size());
+        m_bySweep[s].Residual.reserve(m_sweeps[s].Frequency.size());
+    }
+    // Gathered in frequency order, which is each sweep's own.
+    for (std::size_t i = 0; i < residuals.size(); ++i) {
+        SweepResiduals& series = m_bySweep[m_data.From[i].Sweep];
+        series.Frequency.push_back(m_data.Points[i].frequency);
+        series.Residual.push_back(residuals[i]);
+    }
+    m_fit.Residual = std::sqrt(m_solution.Cost / double(m_data.Points.size()));
+    return true;
+}
+
+void CrystalFitter::Values() {
+    const Branch& b = m_circuit.Main();
+    m_fit.Status = FitStatus::Ok;
+    m_fit.Rm = b.Rm;
+    m_fit.Lm = b.Lm;
+    m_fit.C0 = m_circuit.C0;
+    m_fit.fs = b.fs;
+    const double omegaS = kTwoPi * b.fs;
+    m_fit.Cm = 1 / (omegaS * omegaS * b.Lm);
+    m_fit.fa = b.fs * std::sqrt(1 + m_fit.Cm / m_circuit.C0);
+    m_fit.Q = omegaS * b.Lm / b.Rm;
+    double strongest = 0;
+    for (int k = 0; k < m_circuit.Count; ++k)
+        strongest = std::max(strongest, 1 / m_circuit.Branches[k].Rm);
+    for (int k = 1; k < m_circuit.Count; ++k) {
+        const Branch& o = m_circuit.Branches[k];
+        const double w = kTwoPi * o.fs;
+        m_fit.OtherModes.push_back(
+            {o.fs, o.Rm, o.Lm, 1 / (w * w * o.Lm), 20 * std::log10((1 / o.Rm) / (1 / b.Rm))});
+    }
+}
+
+void CrystalFitter::Uncertainties() {
+    // The correlation of the residual's noise, the strongest of the sweeps'.
+    std::vector<double> neighbours;
+    for (const SweepResiduals& series : m_bySweep) {
+        const Correlation c = ResidualCorrelation(series.Residual);
+        m_varianceFactor = std::max(m_varianceFactor, c.VarianceFactor);
+        if (c.Neighbour > m_neighbour) {
+            m_neighbour = c.Neighbour;
+            m_span = c.Span;
+        }
+    }
+    const Matrix covariance =
+        Covariance(m_solution, m_data.Points.size(), m_fit.Noise, m_varianceFactor);
+    // The values as functions of the unknowns: fs = fs' x0, Rm = Rm' e^(x1 - 1), ...
+    const Eigen::Index n = m_solution.x.size();
+    const Eigen::Index c0 = n - 1;
+    const double fsScale = m_fit.fs / m_solution.x[0];
+    const auto row = [n](std::initializer_list<std::pair<Eigen::Index, double>> entries) {
+        Eigen::RowVectorXd r = Eigen::RowVectorXd::Zero(n);
+        for (const auto& [at, value] : entries)
+            r[at] = value;
+        return r;
+    };
+    FitUncertainty& u = m_fit.U;
+    u.fs = Spread(row({{0, fsScale}}), covariance);
+    u.Rm = Spread(row({{1, m_fit.Rm}}), covariance);
+    u.Lm = Spread(row({{2, m_fit.Lm}}), covariance);
+    u.C0 = Spread(row({{c0, m_fit.C0}}), covariance);
+    // Cm = 1 / (ws^2 Lm), Q = ws Lm / Rm, fa = fs sqrt(1 + Cm / C0).
+    u.Cm = Spread(row({{0, -2 * m_fit.Cm / m_fit.fs * fsScale}, {2, -m_fit.Cm}}), covariance);
+    u.Q = Spread(row({{0, m_fit.Q / m_fit.fs * fsScale}, {1, -m_fit.Q}, {2, m_fit.Q}}),
+                 covariance);
+    const double ratio = m_fit.Cm / m_fit.C0;
+    const double root = std::sqrt(1 + ratio);
+    // dfa/dfs at fixed Lm, C0 (Cm moves with fs): sqrt(1 + r) - fs r / (fs sqrt(1 + r)).
+    const double byFs = root - ratio / root;
+    const double byRatio = m_fit.fs / (2 * root);
+    u.fa = Spread(row({{0, byFs * fsScale},
+                       {2, byRatio * -ratio},
+                       {c0, byRatio * -ratio}}),
+                  covariance);
+}
+
+double CrystalFitter::LoadedBandwidth() const {
+    // The fixture's own resistance broadens the resonance it shows: R0 in reflection, 2 R0 in
+    // series-through.
+    const FitPoint& p = m_data.Points.front();
+    const double load = p.series ? 2 * p.referenceOhm : p.referenceOhm;
+    return (m_fit.Rm + load) / (kTwoPi * m_fit.Lm);
+}
+
+// Data that do not fit the fixture: the resonance alone, with a complex gain and a background,
+// over the points within a few loaded bandwidths of it, gives fs and the loaded Q.
+void CrystalFitter::LoadedResonance() {
+    const double bandwidth = LoadedBandwidth();
+    std::vector<FitPoint> near;
+    std::vector<std::size_t> nearIndex;
+    for (std::size_t i = 0; i < m_data.Points.size(); ++i)
+        if (std::abs(m_data.Points[i].frequency - m_fit.fs) <= 10 * bandwidth) {
+            near.push_back(m_data.Points[i]);
+            nearIndex.push_back(i);
+        }
+    if (near.size() < 12)
+        return; // too few points to fit eight unknowns beside the noise: keep the model's
+    Resonance start;
+    start.fs = m_fit.fs;
+    start.QL = m_fit.fs / bandwidth;
+    // Gain, background and slope by linear least squares at the start's fs and QL.
+    Eigen::MatrixXcd a(static_cast<Eigen::Index>(near.size()), 3);
+    Eigen::VectorXcd b(static_cast<Eigen::Index>(near.size()));
+    for (std::size_t i = 0; i < near.size(); ++i) {
+        const double q = 2 * start.QL * (near[i].frequency - start.fs) / start.fs;
+        const auto k = static_cast<Eigen::Index>(i);
+        a(k, 0) = 1.0 / Complex(1, q);
+        a(k, 1) = 1.0;
+        a(k, 2) = near[i].frequency - start.fs;
+        b[k] = near[i].s;
+    }
+    const Eigen::Vector3cd linear = a.colPivHouseholderQr().solve(b);
+    start.Gain = linear[0];
+    start.Background = linear[1];
+    start.Slope = linear[2];
+    if (!linear.allFinite() || start.Gain == 0.0)
+        return;
+    const ResonanceModel model(near, start);
+    const Solution solution = Solve(model);
+    if (solution.Outcome != SolveOutcome::Converged)
+        return;
+    const Resonance r = model.At(solution.x);
+    if (!(r.QL > 0) || !std::isfinite(r.fs) || r.fs < near.front().frequency ||
+        r.fs > near.back().frequency)
+        return;
+    const Matrix covariance =
+        Covariance(solution, near.size(), m_fit.Noise, m_varianceFactor);
+    Eigen::RowVectorXd byFs = Eigen::RowVectorXd::Zero(8), byQ = Eigen::RowVectorXd::Zero(8);
+    byFs[0] = start.fs;
+    byQ[1] = r.QL;
+    m_fit.fs = r.fs;
+    m_fit.Q = r.QL;
+    m_fit.U.fs = Spread(byFs, covariance);
+    m_fit.U.Q = Spread(byQ, covariance);
+    m_fit.LoadedQ = true;
+    // The ringing check then reads this model's residual, which the fixture does not spoil.
+    const std::vector<Complex> residuals = model.Residuals(solution.x);
+    std::vector<double> frequency;
+    for (const FitPoint& p : near)
+        frequency.push_back(p.frequency);
+    m_ringing = FindRinging(frequency, residuals, r.fs, r.fs / r.QL, m_fit.Noise);
+}
+
+void CrystalFitter::Findings() {
+    std::vector<Note>& findings = m_fit.Findings;
+    for (const SweepEvidence& e : m_evidence)
+        if (e.Fixture) {
+            findings.push_back(
+                {"fixture", *e.Fixture +
+                                "; only fs and the loaded Q are the crystal's, the other values "
+                                "are the model's: check the fixture and the calibration"});
+            break;
+        }
+
+    if (!m_ringing) {
+        const double bandwidth = LoadedBandwidth();
+        for (const SweepResiduals& series : m_bySweep) {
+            const Ringing r = FindRinging(series.Frequency, series.Residual, m_fit.fs, bandwidth,
+                                          series.Noise);
+            if (r.Found) {
+                m_ringing = r;
+                break;
+            }
+        }
+    }
+    if (m_ringing && m_ringing->Found) {
+        // The fixture's load sets how fast the resonance decays: 1 / (pi x loaded bandwidth).
+        const double loaded = m_fit.LoadedQ ? m_fit.fs / m_fit.Q : LoadedBandwidth();
+        const double decay = 1 / (std::numbers::pi * loaded);
+        findings.push_back(
+            {"fast-sweep",
+             "the response rings after the resonance (its phase turns " +
+                 FixedText(m_ringing->DegreesPerPoint, 0) +
+                 " degrees from point to point while it decays): the sweep is too fast for the "
+                 "crystal's decay time of " +
+                 GeneralText(decay * 1e3, 2) +
+                 " ms; sweep slower: a narrower IF bandwidth, fewer points per second or a "
+                 "narrower span"});
+    }
+
+    for (std::size_t s = 0; s < m_sweeps.size(); ++s) {
+        const Interpolation& in = m_evidence[s].Interpolated;
+        if (in.Period <= 1)
+            continue;
+        const Sweep& sweep = m_sweeps[s];
+        const double step = (sweep.Frequency.back() - sweep.Frequency.front()) /
+                            double(sweep.Frequency.size() - 1);
+        findings.push_back(
+            {"interpolated",
+             "the points are linear interpolations between " + Ordinal(in.Period) +
+                 " point: the analyser measured on a step of " + GeneralText(step * in.Period, 6) +
+                 " Hz, not " + GeneralText(step, 6) +
+                 " Hz, and only the measured points are fitted; export without interpolation"});
+        break;
+    }
+
+    // Trace smoothing makes neighbours' noise alike; a slow misfit does not pass for it, as
+    // the check takes each block's trend out first.
+    if (m_neighbour > 0.35 && m_span >= 1.5)
+        findings.push_back(
+            {"smoothed", "neighbouring points' noise is correlated over about " +
+                             FixedText(m_span, 0) +
+                             " points, as trace smoothing makes it (the uncertainties allow for "
+                             "it): switch smoothing off"});
+
+    const double bandwidth = m_fit.Rm / (kTwoPi * m_fit.Lm);
+    const auto inBand = std::count_if(m_data.Points.begin(), m_data.Points.end(),
+                                      [this, bandwidth](const FitPoint& p) {
+                                          return std::abs(p.frequency - m_fit.fs) <= bandwidth / 2;
+                                      });
+    if (inBand < kMinimumBandPoints)
+        findings.push_back(
+            {"coarse",
+             "only " + std::to_string(inBand) + " points lie within the resonance's bandwidth of " +
+                 GeneralText(bandwidth, 3) + " Hz (" + std::to_string(kMinimumBandPoints) +
+                 " or more for full accuracy): expect a scatter of about " +
+                 GeneralText(m_fit.U.fs / m_fit.fs * 1e6, 2) + " ppm in fs and " +
+                 GeneralText(m_fit.U.Lm / m_fit.Lm * 100, 2) +
+                 " % in Lm; take more points or a narrower span"});
+
+    for (const OtherMode& mode : m_fit.OtherModes)
+        findings.push_back(
+            {"unwanted-mode",
+             "another resonance at " + MHzText(mode.fs) + ", " +
+                 FixedText(std::abs(mode.StrengthDb), 0) +
+                 (mode.StrengthDb <= 0 ? " dB below" : " dB above") +
+                 " the crystal's: fitted as a branch of its own, so the crystal's values stay "
+                 "right; narrow the sweep to leave it out"});
+
+    if (findings.empty()) {
+        Misfit worst;
+        for (const SweepResiduals& series : m_bySweep) {
+            const Misfit m = LargestMisfit(series.Frequency, series.Residual, series.Noise);
+            if (m.Ratio > worst.Ratio)
+                worst = m;
+        }
+        if (worst.Ratio > kMisfitWindowLimit || worst.Overall > kMisfitOverallLimit)
+            findings.push_back(
+                {"misfit", "the fitted circuit leaves " + GeneralText(worst.Ratio, 3) +
+                               " times the noise between " + MHzText(worst.FromHz) + " and " +
+                               MHzText(worst.ToHz) + " (" + GeneralText(worst.Overall, 3) +
+                               " times over the whole sweep): something there is not this "
+                               "crystal alone, such as a fixture resonance or a calibration "
+                               "fault; look at the sweep there"});
+    }
 }
 
 } // namespace
@@ -339,7 +744,7 @@ StartEstimate EstimateStart(const std::vector<FitPoint>& sorted) {
 Complex CrystalImpedance(double frequency, double Rm, double Lm, double Cm, double C0) {
     const double omega = kTwoPi * frequency;
     const Complex motional(Rm, omega * Lm - 1 / (omega * Cm));
-    return 1.0 / (1.0 / motional + kJ * (omega * C0));
+    return 1.0 / (1.0 / motional + Complex(0, omega * C0));
 }
 
 std::string CircuitFit::Verdict() const {
@@ -351,96 +756,8 @@ std::string CircuitFit::Verdict() const {
     return verdict;
 }
 
-CircuitFit FitCrystal(const std::vector<Sweep>& sweeps, const FitOptions& /*options*/) {
-    CircuitFit fit;
-    if (sweeps.empty()) {
-        fit.Error = "no sweep to fit";
-        return fit;
-    }
-    std::vector<FitPoint> points;
-    std::size_t total = 0;
-    for (const Sweep& sweep : sweeps)
-        total += sweep.Frequency.size();
-    points.reserve(total);
-    double noisePower = 0;
-    for (const Sweep& sweep : sweeps) {
-        fit.Error = CheckSweep(sweep);
-        if (!fit.Error.empty())
-            return fit;
-        const double noise = SweepNoise(sweep);
-        noisePower += noise * noise * static_cast<double>(sweep.Frequency.size());
-        for (std::size_t i = 0; i < sweep.Frequency.size(); ++i)
-            points.push_back({sweep.Frequency[i], sweep.S[i], sweep.fixture == Fixture::Series,
-                              sweep.ReferenceOhm});
-    }
-    fit.Noise = std::sqrt(noisePower / static_cast<double>(points.size()));
-
-    if (sweeps.size() > 1)
-        std::stable_sort(points.begin(), points.end(), [](const FitPoint& a, const FitPoint& b) {
-            return a.frequency < b.frequency;
-        });
-    const StartEstimate start = EstimateStart(points);
-    if (!start.Error.empty()) {
-        fit.Error = start.Error;
-        return fit;
-    }
-
-    // Noise shaped by chance into a peak is no resonance, and the solver would wander on it.
-    const double noise = std::max(fit.Noise, kNoiseFloor);
-    const double startStrength = StrongestResonance(points, start.circuit);
-    if (!(startStrength >= kResonanceSignificance * noise)) {
-        fit.Error = NoResonanceAboveNoise(startStrength, noise);
-        return fit;
-    }
-
-    const Refinement refined = Refine(points, start.circuit);
-    const Circuit& c = refined.circuit;
-    fit.Iterations = refined.iterations;
-    fit.Residual = std::sqrt(refined.cost / static_cast<double>(points.size()));
-    if (!refined.converged || !std::isfinite(fit.Residual) || !std::isfinite(c.fs) ||
-        !std::isfinite(c.Rm) || !std::isfinite(c.Lm) || !std::isfinite(c.C0)) {
-        fit.Error = "the fit did not converge";
-        fit.Status = FitStatus::NotConverged;
-        return fit;
-    }
-
-    const double bandwidth = c.Rm / (kTwoPi * c.Lm);
-    int bandPoints = 0;
-    for (const FitPoint& p : points)
-        if (std::abs(p.frequency - c.fs) <= bandwidth / 2)
-            ++bandPoints;
-    const double strongest = StrongestResonance(points, c);
-    if (c.fs < points.front().frequency || c.fs > points.back().frequency)
-        fit.Error = "no resonance in the sweep: the fitted series resonance, " + MHzText(c.fs) +
-                    ", lies outside the swept range";
-    else if (strongest < kResonanceSignificance * noise)
-        fit.Error = NoResonanceAboveNoise(strongest, noise);
-    else if (bandPoints < kMinimumBandPoints)
-        fit.Error = "the sweep is too coarse for a fit: " + std::to_string(bandPoints) +
-                    " of its points within the resonance's bandwidth of " +
-                    GeneralText(bandwidth, 4) + " Hz, at least " +
-                    std::to_string(kMinimumBandPoints) + " needed: add points or narrow the sweep";
-    else if (fit.Residual > kResidualLimit * noise)
-        fit.Error = "the sweep is not one crystal resonance: the fitted circuit leaves an rms "
-                    "residual in S of " +
-                    GeneralText(fit.Residual, 3) + ", " + GeneralText(fit.Residual / noise, 3) +
-                    " times the sweep's noise of " + GeneralText(noise, 3) + " (at most " +
-                    GeneralText(kResidualLimit, 3) + " times)";
-    if (!fit.Error.empty()) {
-        fit.Status = FitStatus::NoResonance;
-        return fit;
-    }
-
-    fit.Status = FitStatus::Ok;
-    fit.Rm = c.Rm;
-    fit.Lm = c.Lm;
-    fit.C0 = c.C0;
-    fit.fs = c.fs;
-    const double omegaS = kTwoPi * c.fs;
-    fit.Cm = 1 / (omegaS * omegaS * c.Lm);
-    fit.fa = c.fs * std::sqrt(1 + fit.Cm / c.C0);
-    fit.Q = omegaS * c.Lm / c.Rm;
-    return fit;
+CircuitFit FitCrystal(const std::vector<Sweep>& sweeps, const FitOptions& options) {
+    return CrystalFitter(sweeps, options).Run();
 }
 
 } // namespace quarvo::sweep

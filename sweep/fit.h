@@ -1,26 +1,28 @@
 // The crystal's equivalent circuit, Rm + j w Lm + 1 / (j w Cm) shunted by C0, fitted to every
-// point of one or two sweeps.
+// point of one or two sweeps, with the standard uncertainty of each value and a verdict on the
+// measurement.
 //
 // The fit minimises the sum over all points of |S measured - S model|^2, each point in its own
 // sweep's fixture and reference resistance (a residual in Z would explode near the parallel
-// resonance). It fails, with Error saying why and every circuit value left at 0, when
+// resonance). It answers whenever it converges on a resonance inside the sweep, and refuses,
+// with Error saying why and every value left at 0, only when
 // - a sweep is malformed: fewer than kMinimumFitPoints points, lists of different lengths,
 //   frequencies not positive and strictly increasing, a value that is not finite, a reference
-//   resistance not positive;
-// - there is no resonance in the sweep: its conductance peaks at an end of the sweep or nowhere,
-//   the fitted series resonance lies outside the swept range, or the motional branch nowhere
-//   changes S by kResonanceSignificance (10) times the noise;
-// - the sweep is too coarse: fewer than kMinimumBandPoints (3) points within the fitted
-//   resonance's half-power bandwidth fs / Q;
-// - the least-squares refinement does not converge;
-// - the residual is far above the sweep's own noise. In one sentence: the fit is refused when the
-//   rms of |S measured - S model| exceeds three times the sweep's own noise (the rms scatter of S
-//   from point to point, from the median of its second differences, taken as at least 1e-7),
-//   since the sweep is then not one crystal resonance (two modes, a visible unwanted mode, a
-//   resistor across the crystal, not a crystal at all).
-// Noise is per sweep; for two sweeps Noise is their rms weighted by point count. Its median
-// estimate hardly notices the few points where the resonance bends S sharply, but it assumes
-// white noise: an analyser's trace smoothing hides noise from it and makes the rule stricter.
+//   resistance not positive (Malformed);
+// - there is no resonance inside the sweep: no conductance peak stands out of the noise, or the
+//   fitted series resonance lies outside the swept range (NoResonance);
+// - the least-squares refinement does not converge (NotConverged).
+// Of several resonances the main one is the strongest (the highest conductance peak, the lowest
+// resistance), or the one nearest FitOptions::NearHz; the others, up to three, are fitted as
+// further motional branches, so that the crystal's values stay right, and reported.
+//
+// The uncertainties come from the full covariance of the fitted unknowns, scaled by the
+// residual's own scatter (never below the sweep's noise) and raised by the correlation of the
+// residual from point to point (trace smoothing, misfit). What the crystal model alone cannot
+// explain is found from the data and reported as findings, each a keyword and a sentence with
+// the cause and the remedy: fixture, fast-sweep, interpolated, smoothed, coarse, unwanted-mode,
+// misfit. Where the data do not fit the fixture, fs and the loaded Q come from the resonance
+// alone, fitted with a complex gain and a background.
 #pragma once
 
 #include "sweep/sweep.h"
@@ -32,11 +34,12 @@
 namespace quarvo::sweep {
 
 inline constexpr int kMinimumFitPoints = 8;
+// Fewer points than this within the bandwidth fs / Q make the fit coarse.
 inline constexpr int kMinimumBandPoints = 3;
-inline constexpr double kResonanceSignificance = 10;
-inline constexpr double kResidualLimit = 3;
-// No analyser's trace is cleaner than -140 dB; below it the estimate only sees rounding.
-inline constexpr double kNoiseFloor = 1e-7;
+// A misfit: over some 21 neighbouring points the residual's rms exceeds this many times the
+// noise, or over the whole sweep the other limit.
+inline constexpr double kMisfitWindowLimit = 3;
+inline constexpr double kMisfitOverallLimit = 1.5;
 
 enum class FitStatus {
     Ok,           // values, with their uncertainties and the verdict
