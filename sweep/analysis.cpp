@@ -8,24 +8,36 @@ std::vector<SweepFile> ReadSweepFiles(const std::vector<std::string>& paths) {
     std::vector<SweepFile> files;
     files.reserve(paths.size());
     for (const std::string& path : paths)
-        files.push_back({Utf8Text(Utf8Path(path).filename()), ReadTouchstone(path)});
+        files.push_back({path == "-" ? path : Utf8Text(Utf8Path(path).filename()),
+                         ReadTouchstone(path)});
     return files;
 }
 
 SweepAnalysis AnalyseSweepFiles(const std::vector<SweepFile>& files,
-                                std::optional<Fixture> fixture) {
+                                const AnalysisOptions& options) {
     SweepAnalysis analysis;
-    for (const SweepFile& file : files)
-        analysis.Sweeps.push_back(MakeSweep(
-            file.Data, file.Name, {.fixture = fixture, .SeriesOhm = {}, .DelaySeconds = 0}));
-    analysis.Points = ExtractMeasuringPoints(analysis.Sweeps);
-    if (analysis.Points.Ok()) {
-        TCalcDiagnostics diagnostics;
-        analysis.FourPointFault = CalculateMotionalParameters(analysis.Points.MeasuringPoints(),
-                                                              analysis.FourPoint, diagnostics);
-        analysis.FourPointDone = true;
+    for (const SweepFile& file : files) {
+        analysis.Sweeps.push_back(MakeSweep(file.Data, file.Name, options.Sweep));
+        for (const Note& note : file.Data.Notes)
+            analysis.Notes.push_back({file.Name, note});
     }
-    analysis.Fit = FitCrystal(analysis.Sweeps);
+    const bool points = options.What != Compute::Fit;
+    const bool fit = options.What != Compute::Points;
+    if (fit) {
+        analysis.Fit = FitCrystal(analysis.Sweeps, options.Fit);
+        if (!files.empty())
+            for (const Note& finding : analysis.Fit.Findings)
+                analysis.Notes.push_back({files.front().Name, finding});
+    }
+    if (points) {
+        analysis.Points = ExtractMeasuringPoints(analysis.Sweeps);
+        if (analysis.Points.Ok()) {
+            TCalcDiagnostics diagnostics;
+            analysis.FourPointFault = CalculateMotionalParameters(
+                analysis.Points.MeasuringPoints(), analysis.FourPoint, diagnostics);
+            analysis.FourPointDone = true;
+        }
+    }
     return analysis;
 }
 

@@ -137,7 +137,7 @@ Interpolation FindInterpolation(const Sweep& sweep) {
     return {};
 }
 
-std::optional<std::string> FixtureFault(const Sweep& sweep, double noise) {
+std::optional<FixtureEvidence> FixtureFault(const Sweep& sweep, double noise) {
     const std::size_t n = sweep.S.size();
     const double sigma = std::max(noise, kNoiseFloor);
     // A single point beyond the noise may be a glitch; a fault shows at several.
@@ -169,8 +169,10 @@ std::optional<std::string> FixtureFault(const Sweep& sweep, double noise) {
                 else
                     how = "S12 differs from S21 by " + FixedText(100 * Median(relative), 0) +
                           " % of it";
-                return how + ", where a crystal alone between the ports gives S12 = S21: an "
-                             "amplifier, attenuator or other part is in the path";
+                return FixtureEvidence{how + ", where a crystal alone between the ports gives S12 = "
+                                             "S21: an amplifier, attenuator or other part is in "
+                                             "the path",
+                                       true, sweep.Frequency.front(), sweep.Frequency.back()};
             }
         }
     }
@@ -182,6 +184,7 @@ std::optional<std::string> FixtureFault(const Sweep& sweep, double noise) {
         std::any_of(sweep.Input.begin(), sweep.Input.end(), [](Complex s) { return s != 0.0; });
     std::size_t beyond = 0, worst = 0;
     double worstExcess = 0;
+    double from = 0, to = 0;
     for (std::size_t i = 0; i < n; ++i) {
         double magnitude = Magnitude(sweep.S[i]);
         if (sweep.fixture == Fixture::Series) {
@@ -191,6 +194,8 @@ std::optional<std::string> FixtureFault(const Sweep& sweep, double noise) {
         }
         const double excess = magnitude - 1;
         if (excess > std::max(5 * sigma, kLeastExcess)) {
+            from = beyond == 0 ? sweep.Frequency[i] : from;
+            to = sweep.Frequency[i];
             ++beyond;
             if (excess > worstExcess) {
                 worstExcess = excess;
@@ -203,9 +208,11 @@ std::optional<std::string> FixtureFault(const Sweep& sweep, double noise) {
             sweep.fixture == Fixture::Reflection ? "|S11|" : "|S11|\u00B2 + |S21|\u00B2";
         const double shown = sweep.fixture == Fixture::Reflection ? 1 + worstExcess
                                                                   : std::pow(1 + worstExcess, 2);
-        return what + " reaches " + FixedText(shown, 4) + " at " +
-               MHzText(sweep.Frequency[worst]) +
-               ", more than a passive crystal gives back: the calibration or the fixture is off";
+        return FixtureEvidence{what + " reaches " + FixedText(shown, 4) + " at " +
+                                   MHzText(sweep.Frequency[worst]) +
+                                   ", more than a passive crystal gives back: the calibration or "
+                                   "the fixture is off",
+                               false, from, to};
     }
 
     // A negative resistance: no crystal has one. In series-through an S21 tracking error above
@@ -228,6 +235,8 @@ std::optional<std::string> FixtureFault(const Sweep& sweep, double noise) {
                                 ? r0 * std::sqrt(std::norm(1.0 + s) / std::norm(1.0 - s))
                                 : 2 * r0 * std::sqrt(std::norm(1.0 - s) / std::norm(s)); // |Z|
         if (r < -std::max(5 * spread, kLeastExcess * size)) {
+            from = beyond == 0 ? sweep.Frequency[i] : from;
+            to = sweep.Frequency[i];
             ++beyond;
             if (r < mostNegative) {
                 mostNegative = r;
@@ -236,10 +245,11 @@ std::optional<std::string> FixtureFault(const Sweep& sweep, double noise) {
         }
     }
     if (beyond >= enough)
-        return "the resistance is negative, " + GeneralText(mostNegative, 3) + " ohm at " +
-               MHzText(sweep.Frequency[worst]) +
-               ", which no crystal has: the calibration (such as its transmission tracking) or "
-               "the fixture is off";
+        return FixtureEvidence{"the resistance is negative, " + GeneralText(mostNegative, 3) +
+                                   " ohm at " + MHzText(sweep.Frequency[worst]) +
+                                   ", which no crystal has: the calibration (such as its "
+                                   "transmission tracking) or the fixture is off",
+                               false, from, to};
     return std::nullopt;
 }
 
@@ -327,14 +337,16 @@ Ringing FindRinging(const std::vector<double>& frequency, const std::vector<Comp
             below += excess;
         }
     }
-    if (above < 25 * sigma * sigma || above < 3 * below || turns.size() < 4)
+    // Beyond the noise above fs, far less below it, and a phase that turns one way from point to
+    // point: white noise turns either way at random.
+    if (above < 100 * sigma * sigma || above < 3 * below || turns.size() < 6)
         return ringing;
     const auto turning = [&turns](int sign) {
         return std::count_if(turns.begin(), turns.end(),
-                             [sign](double t) { return sign * t > 5; });
+                             [sign](double t) { return sign * t > 0; });
     };
     const auto consistent = std::max(turning(+1), turning(-1));
-    if (double(consistent) < 0.7 * double(turns.size()))
+    if (double(consistent) < 0.8 * double(turns.size()))
         return ringing;
     std::vector<double> sizes;
     for (const double t : turns)

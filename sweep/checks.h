@@ -29,9 +29,13 @@ struct Interpolation {
 Interpolation FindInterpolation(const Sweep& sweep);
 
 // Data no crystal in the sweep's fixture can give: S12 unlike S21 in series-through, a passive
-// crystal reflecting more than it receives, a negative resistance, each beyond the noise. The
-// sentence's cause, or nothing.
-std::optional<std::string> FixtureFault(const Sweep& sweep, double noise);
+// crystal reflecting more than it receives, a negative resistance, each beyond the noise.
+struct FixtureEvidence {
+    std::string Cause;       // for the sentence
+    bool Throughout = false; // S12 unlike S21: the whole sweep; else only where the points lie
+    double FromHz = 0, ToHz = 0; // where the offending points lie
+};
+std::optional<FixtureEvidence> FixtureFault(const Sweep& sweep, double noise);
 
 // How far the residual's noise is correlated from point to point, in one sweep's order.
 struct Correlation {

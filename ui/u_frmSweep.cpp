@@ -213,7 +213,7 @@ TfrmSweep::TfrmSweep(QWidget* owner)
 
 const sweep::SweepAnalysis& TfrmSweep::Load(const std::vector<std::string>& paths) {
     std::vector<sweep::SweepFile> files = sweep::ReadSweepFiles(paths);
-    sweep::SweepAnalysis analysis = sweep::AnalyseSweepFiles(files, std::nullopt);
+    sweep::SweepAnalysis analysis = sweep::AnalyseSweepFiles(files);
     m_files = std::move(files);
     m_analysis = std::move(analysis);
     m_fixture = m_analysis.Sweeps.front().fixture;
@@ -253,7 +253,9 @@ void TfrmSweep::rbFixtureClick() {
     if (chosen == m_fixture || m_files.empty())
         return;
     try {
-        m_analysis = sweep::AnalyseSweepFiles(m_files, chosen);
+        sweep::AnalysisOptions options;
+        options.Sweep.fixture = chosen;
+        m_analysis = sweep::AnalyseSweepFiles(m_files, options);
     } catch (const sweep::ReadError& error) {
         ShowFixture(m_fixture);
         ShowErrorBox(this, QString::fromStdString(error.what()));
