@@ -42,8 +42,12 @@ struct FitData {
 // What the checks found in one sweep before the fit.
 struct SweepEvidence {
     double Noise = 0;
+    // For telling resonances from noise before any fit: the largest of the estimates from
+    // differences over 1 to 16 steps, so that trace smoothing, which hides noise from the
+    // nearest neighbours, does not make noise pass for peaks.
+    double Screening = 0;
     Interpolation Interpolated;
-    std::optional<std::string> Fixture;
+    std::optional<FixtureEvidence> Fixture;
 };
 
 std::string CheckSweep(const Sweep& sweep) {
@@ -73,8 +77,12 @@ std::string CheckSweep(const Sweep& sweep) {
 SweepEvidence Examine(const Sweep& sweep) {
     SweepEvidence evidence;
     evidence.Interpolated = FindInterpolation(sweep);
-    evidence.Noise = std::max(
-        SweepNoise(sweep, evidence.Interpolated.Phase, evidence.Interpolated.Period), kNoiseFloor);
+    const int phase = evidence.Interpolated.Phase, period = evidence.Interpolated.Period;
+    evidence.Noise = std::max(SweepNoise(sweep, phase, period), kNoiseFloor);
+    evidence.Screening = evidence.Noise;
+    const auto points = static_cast<int>(sweep.Frequency.size()) / period;
+    for (int lag = 2; lag <= 16 && points / lag >= 16; lag *= 2)
+        evidence.Screening = std::max(evidence.Screening, SweepNoise(sweep, phase, period * lag));
     evidence.Fixture = FixtureFault(sweep, evidence.Noise);
     return evidence;
 }
@@ -122,7 +130,7 @@ FitData Gather(const std::vector<Sweep>& sweeps, const std::vector<SweepEvidence
         // |dY/dS| of the conversion, times the noise of one component of S.
         const double slope = p.series ? 1 / (2 * p.referenceOhm * std::norm(1.0 - p.s))
                                       : 2 / (p.referenceOhm * std::norm(1.0 + p.s));
-        data.SigmaG[i] = slope * evidence[data.From[i].Sweep].Noise / std::numbers::sqrt2;
+        data.SigmaG[i] = slope * evidence[data.From[i].Sweep].Screening / std::numbers::sqrt2;
     }
     return data;
 }
@@ -329,16 +337,41 @@ public:
     CircuitFit Run();
 
 private:
+    struct ResonanceResult {
+        double fs = 0, Q = 0, ufs = 0, uQ = 0;
+        double Residual = 0;
+        double VarianceFactor = 1, Neighbour = 0;
+    };
+
+    bool Prepare();
+    bool FitCircuit(const Circuit& start);
     bool Refine(const Circuit& start);
+    void SplitResiduals(const std::vector<Complex>& residuals);
+    void LookForRinging();
+    Circuit WithoutRinging(const Circuit& circuit) const;
+    bool ResonanceOnly();
     void Values();
     void Uncertainties();
-    void LoadedResonance();
+    std::optional<ResonanceResult> LoadedResonance(double centre, double bandwidth);
+    void Apply(const ResonanceResult& resonance);
     void Findings();
-    double LoadedBandwidth() const;
-    void Fail(FitStatus status, const std::string& error) {
+    double Load() const;
+    double LoadedBandwidth() const { return (m_fit.Rm + Load()) / (kTwoPi * m_fit.Lm); }
+    bool FixtureFault() const {
+        return std::any_of(m_evidence.begin(), m_evidence.end(),
+                           [](const SweepEvidence& e) { return e.Fixture.has_value(); });
+    }
+    // Falls back, for data that don't fit the fixture, to the resonance alone; else fails.
+    CircuitFit Failed(FitStatus status, const std::string& error) {
+        const double noise = m_fit.Noise;
+        m_fit = {};
+        m_fit.Noise = noise;
+        if (FixtureFault() && ResonanceOnly())
+            return m_fit;
         m_fit = {};
         m_fit.Status = status;
         m_fit.Error = error;
+        return m_fit;
     }
 
     const std::vector<Sweep>& m_sweeps;
@@ -346,29 +379,37 @@ private:
     std::vector<SweepEvidence> m_evidence;
     FitData m_data;
     CircuitFit m_fit;
+    FitStatus m_failure = FitStatus::Ok; // why the last Refine failed
+    std::string m_error;
     Circuit m_circuit;
     Solution m_solution;
+    bool m_modelFitted = false; // false: the crystal model did not converge on data that don't
+                                // fit the fixture, and its values are only its start's
     // The residual S model - S measured of the fitted points, each sweep's in its own order.
     struct SweepResiduals {
         std::vector<double> Frequency;
         std::vector<Complex> Residual;
-        double Noise = 0;
+        double Noise = 0;  // the sweep's noise from its second differences
+        double Robust = 0; // and at least what the residual shows, which smoothing can't hide
     };
     std::vector<SweepResiduals> m_bySweep;
     double m_varianceFactor = 1;
-    double m_neighbour = 0, m_span = 1;
-    std::optional<Ringing> m_ringing;
+    double m_neighbour = 0;
+    Ringing m_ringing;
+    double m_ringingFrom = 0, m_ringingTo = 0;
 };
 
-CircuitFit CrystalFitter::Run() {
+bool CrystalFitter::Prepare() {
     if (m_sweeps.empty()) {
-        Fail(FitStatus::Malformed, "no sweep to fit");
-        return m_fit;
+        m_fit.Status = FitStatus::Malformed;
+        m_fit.Error = "no sweep to fit";
+        return false;
     }
     for (const Sweep& sweep : m_sweeps)
         if (const std::string error = CheckSweep(sweep); !error.empty()) {
-            Fail(FitStatus::Malformed, error);
-            return m_fit;
+            m_fit.Status = FitStatus::Malformed;
+            m_fit.Error = error;
+            return false;
         }
     double noisePower = 0;
     std::size_t counted = 0;
@@ -378,104 +419,149 @@ CircuitFit CrystalFitter::Run() {
         noisePower += noise * noise * double(sweep.Frequency.size());
         counted += sweep.Frequency.size();
     }
-    const double noise = std::sqrt(noisePower / double(counted));
     m_data = Gather(m_sweeps, m_evidence);
     if (m_data.Points.size() < static_cast<std::size_t>(kMinimumFitPoints)) {
-        Fail(FitStatus::Malformed, std::to_string(m_data.Points.size()) +
-                                       " measured points are too few for a fit (at least " +
-                                       std::to_string(kMinimumFitPoints) + ")");
-        return m_fit;
+        m_fit.Status = FitStatus::Malformed;
+        m_fit.Error = std::to_string(m_data.Points.size()) +
+                      " measured points are too few for a fit (at least " +
+                      std::to_string(kMinimumFitPoints) + ")";
+        return false;
     }
+    m_fit.Noise = std::sqrt(noisePower / double(counted));
+    return true;
+}
 
-    // The resonances: the main one by strength or by the frequency asked for, and the others
-    // far enough from it as branches of their own.
+CircuitFit CrystalFitter::Run() {
+    if (!Prepare())
+        return m_fit;
+
+    // The main resonance: the strongest conductance peak, or the one nearest the frequency asked
+    // for; the other peaks far enough from it are branches of their own.
     const std::vector<Peak> peaks = FindResonances(m_data);
     if (peaks.empty()) {
         const auto largest = std::max_element(m_data.G.begin(), m_data.G.end());
-        const std::size_t at = static_cast<std::size_t>(largest - m_data.G.begin());
+        const auto at = static_cast<std::size_t>(largest - m_data.G.begin());
         if (std::isfinite(*largest) && *largest > 0 && (at == 0 || at + 1 == m_data.G.size()))
-            Fail(FitStatus::NoResonance,
-                 "no resonance in the sweep: the crystal's conductance is largest at its end, at " +
-                     MHzText(m_data.Points[at].frequency) +
-                     "; the sweep must hold the series resonance");
-        else
-            Fail(FitStatus::NoResonance,
-                 "no resonance in the sweep: the crystal's conductance shows no peak above the "
-                 "noise");
-        return m_fit;
+            return Failed(FitStatus::NoResonance,
+                          "no resonance in the sweep: the crystal's conductance is largest at "
+                          "its end, at " +
+                              MHzText(m_data.Points[at].frequency) +
+                              "; the sweep must hold the series resonance");
+        return Failed(FitStatus::NoResonance, "no resonance in the sweep: the crystal's "
+                                              "conductance shows no peak above the noise");
     }
-    std::size_t mainPeak = 0;
-    if (m_options.NearHz) {
+    std::size_t chosen = 0;
+    if (m_options.NearHz)
         for (std::size_t k = 1; k < peaks.size(); ++k)
             if (std::abs(m_data.Points[peaks[k].Index].frequency - *m_options.NearHz) <
-                std::abs(m_data.Points[peaks[mainPeak].Index].frequency - *m_options.NearHz))
-                mainPeak = k;
-    }
-    const BranchEstimate main = EstimateBranch(m_data, peaks[mainPeak].Index);
-    if (!main.Ok) {
-        Fail(FitStatus::NoResonance,
-             "no resonance in the sweep: the crystal's conductance shows no peak");
-        return m_fit;
-    }
+                std::abs(m_data.Points[peaks[chosen].Index].frequency - *m_options.NearHz))
+                chosen = k;
+    const BranchEstimate main = EstimateBranch(m_data, peaks[chosen].Index);
+    if (!main.Ok)
+        return Failed(FitStatus::NoResonance,
+                      "no resonance in the sweep: the crystal's conductance shows no peak");
     Circuit start;
     start.Branches[0] = main.branch;
     for (std::size_t k = 0; k < peaks.size() && start.Count < kMaxBranches; ++k) {
-        if (k == mainPeak)
-            continue;
         const double f = m_data.Points[peaks[k].Index].frequency;
-        if (std::abs(f - main.branch.fs) < kModeSeparation * main.HalfWidth)
+        if (k == chosen || std::abs(f - main.branch.fs) < kModeSeparation * main.HalfWidth)
             continue;
         const BranchEstimate other = EstimateBranch(m_data, peaks[k].Index);
         if (other.Ok)
             start.Branches[static_cast<std::size_t>(start.Count++)] = other.branch;
     }
     start.C0 = EstimateC0(m_data, start);
-    m_fit.Noise = noise;
 
-    if (!Refine(start))
-        return m_fit;
+    if (!FitCircuit(start))
+        return Failed(m_failure, m_error);
+    m_modelFitted = true;
+    // A crystal swept too fast gives back more than it receives right after fs for a moment:
+    // that is the ringing, not the fixture.
+    for (SweepEvidence& e : m_evidence)
+        if (m_ringing.Found && e.Fixture && !e.Fixture->Throughout &&
+            e.Fixture->FromHz >= m_ringingFrom && e.Fixture->ToHz <= m_ringingTo)
+            e.Fixture.reset();
+
     Values();
     Uncertainties();
-    if (std::any_of(m_evidence.begin(), m_evidence.end(),
-                    [](const SweepEvidence& e) { return e.Fixture.has_value(); }))
-        LoadedResonance();
+    if (FixtureFault())
+        if (const auto resonance = LoadedResonance(m_fit.fs, LoadedBandwidth()))
+            Apply(*resonance);
     Findings();
     return m_fit;
 }
 
-// The least-squares circuit from the start, keeping only the other branches that the sweep
-// holds: a branch whose resonance leaves the sweep or moves S by less than the noise goes, and
-// the rest are fitted again without it.
+// The circuit with all its branches, or the main one alone where they don't converge; then
+// what rings after a resonance swept too fast is taken for that, not for modes of their own.
+bool CrystalFitter::FitCircuit(const Circuit& start) {
+    Circuit alone = start;
+    alone.Count = 1;
+    if (!Refine(start) && (start.Count == 1 || !Refine(alone)))
+        return false;
+    LookForRinging();
+    if (m_circuit.Count == 1)
+        return true;
+    // Branches that fit the ringing can hide it: the main one alone shows it.
+    const Circuit fitted = m_circuit;
+    const Solution solution = m_solution;
+    const std::vector<SweepResiduals> residuals = m_bySweep;
+    const double residual = m_fit.Residual;
+    const auto restore = [&] {
+        m_circuit = fitted;
+        m_solution = solution;
+        m_bySweep = residuals;
+        m_fit.Residual = residual;
+        return true;
+    };
+    alone = fitted;
+    alone.Count = 1;
+    if (!m_ringing.Found && Refine(alone))
+        LookForRinging();
+    if (!m_ringing.Found)
+        return restore();
+    const Circuit kept = WithoutRinging(fitted);
+    if (kept.Count == fitted.Count)
+        return restore();
+    return (kept.Count > 1 && Refine(kept)) || Refine(alone);
+}
+
+// The least-squares circuit from the start. A branch other than the main one whose resonance
+// leaves the sweep or moves S by less than kProminence times the noise goes, and the rest are
+// fitted again without it.
 bool CrystalFitter::Refine(const Circuit& start) {
     Circuit circuit = start;
+    if (!(circuit.C0 > 0))
+        circuit.C0 = EstimateC0(m_data, circuit);
     const double lowest = m_data.Points.front().frequency;
     const double highest = m_data.Points.back().frequency;
+    double noise = 0;
+    for (std::size_t s = 0; s < m_evidence.size(); ++s)
+        noise = std::max(noise, s < m_bySweep.size() ? m_bySweep[s].Robust
+                                                     : m_evidence[s].Screening);
     for (;;) {
         const CrystalModel model(m_data.Points, circuit);
         m_solution = Solve(model);
         m_fit.Iterations += m_solution.Iterations;
-        if (m_solution.Outcome != SolveOutcome::Converged) {
-            Fail(FitStatus::NotConverged, "the fit did not converge");
-            return false;
-        }
         m_circuit = model.At(m_solution.x);
         const Branch& mainBranch = m_circuit.Main();
-        if (!std::isfinite(mainBranch.fs) || !std::isfinite(mainBranch.Rm) ||
-            !std::isfinite(mainBranch.Lm) || !std::isfinite(m_circuit.C0)) {
-            Fail(FitStatus::NotConverged, "the fit did not converge");
+        if (m_solution.Outcome != SolveOutcome::Converged || !std::isfinite(mainBranch.fs) ||
+            !std::isfinite(mainBranch.Rm) || !std::isfinite(mainBranch.Lm) ||
+            !std::isfinite(m_circuit.C0)) {
+            m_failure = FitStatus::NotConverged;
+            m_error = "the fit did not converge";
             return false;
         }
         if (mainBranch.fs < lowest || mainBranch.fs > highest) {
-            Fail(FitStatus::NoResonance, "no resonance in the sweep: the fitted series resonance, " +
-                                             MHzText(mainBranch.fs) +
-                                             ", lies outside the swept range");
+            m_failure = FitStatus::NoResonance;
+            m_error = "no resonance in the sweep: the fitted series resonance, " +
+                      MHzText(mainBranch.fs) + ", lies outside the swept range";
             return false;
         }
         int drop = 0;
         for (int k = 1; k < m_circuit.Count && drop == 0; ++k) {
             const Branch& b = m_circuit.Branches[k];
             if (b.fs < lowest || b.fs > highest ||
-                BranchStrength(m_data.Points, m_circuit, k) < kProminence * m_fit.Noise)
+                BranchStrength(m_data.Points, m_circuit, k) < kProminence * noise)
                 drop = k;
         }
         if (drop == 0)
@@ -485,8 +571,13 @@ bool CrystalFitter::Refine(const Circuit& start) {
                   circuit.Branches.begin() + drop);
         --circuit.Count;
     }
-    const std::vector<Complex> residuals =
-        CrystalModel(m_data.Points, m_circuit).Residuals(Vector::Ones(3 * m_circuit.Count + 1));
+    SplitResiduals(
+        CrystalModel(m_data.Points, m_circuit).Residuals(Vector::Ones(3 * m_circuit.Count + 1)));
+    m_fit.Residual = std::sqrt(m_solution.Cost / double(m_data.Points.size()));
+    return true;
+}
+
+void CrystalFitter::SplitResiduals(const std::vector<Complex>& residuals) {
     m_bySweep.assign(m_sweeps.size(), {});
     for (std::size_t s = 0; s < m_sweeps.size(); ++s) {
         m_bySweep[s].Noise = m_evidence[s].Noise;
@@ -499,13 +590,109 @@ bool CrystalFitter::Refine(const Circuit& start) {
         series.Frequency.push_back(m_data.Points[i].frequency);
         series.Residual.push_back(residuals[i]);
     }
-    m_fit.Residual = std::sqrt(m_solution.Cost / double(m_data.Points.size()));
+    // The noise the residual shows: |r|^2 of complex Gaussian noise has the median
+    // sigma^2 ln 2, which a misfit over a few points hardly moves.
+    std::vector<double> squares;
+    for (SweepResiduals& series : m_bySweep) {
+        squares.clear();
+        for (const Complex r : series.Residual)
+            squares.push_back(std::norm(r));
+        double median = 0;
+        if (!squares.empty()) {
+            const auto middle = squares.begin() + static_cast<std::ptrdiff_t>(squares.size() / 2);
+            std::nth_element(squares.begin(), middle, squares.end());
+            median = *middle;
+        }
+        series.Robust = std::max(series.Noise, std::sqrt(median / std::numbers::ln2));
+    }
+}
+
+void CrystalFitter::LookForRinging() {
+    const Branch& main = m_circuit.Main();
+    const double loaded = (main.Rm + Load()) / (kTwoPi * main.Lm);
+    for (const SweepResiduals& series : m_bySweep) {
+        m_ringing = FindRinging(series.Frequency, series.Residual, main.fs, loaded, series.Robust);
+        if (m_ringing.Found) {
+            m_ringingFrom = main.fs - 3 * loaded;
+            m_ringingTo = main.fs + 30 * loaded;
+            return;
+        }
+    }
+}
+
+Circuit CrystalFitter::WithoutRinging(const Circuit& circuit) const {
+    Circuit kept = circuit;
+    kept.Count = 1;
+    for (int k = 1; k < circuit.Count; ++k) {
+        const double f = circuit.Branches[k].fs;
+        if (f < m_ringingFrom || f > m_ringingTo)
+            kept.Branches[static_cast<std::size_t>(kept.Count++)] = circuit.Branches[k];
+    }
+    return kept;
+}
+
+double CrystalFitter::Load() const {
+    // The fixture's own resistance in series with the crystal: R0 in reflection, 2 R0 in
+    // series-through.
+    const FitPoint& p = m_data.Points.front();
+    return p.series ? 2 * p.referenceOhm : p.referenceOhm;
+}
+
+// Data that fit no crystal in the fixture, where the crystal model finds no resonance: the
+// resonance alone, where S departs furthest from a straight background, gives fs and the loaded
+// Q; the crystal model's numbers start from them.
+bool CrystalFitter::ResonanceOnly() {
+    const std::vector<FitPoint>& points = m_data.Points;
+    const std::size_t n = points.size();
+    const double f0 = points.front().frequency, span = points.back().frequency - f0;
+    Eigen::MatrixXcd a(static_cast<Eigen::Index>(n), 2);
+    Eigen::VectorXcd b(static_cast<Eigen::Index>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        a(static_cast<Eigen::Index>(i), 0) = 1.0;
+        a(static_cast<Eigen::Index>(i), 1) = (points[i].frequency - f0) / span;
+        b[static_cast<Eigen::Index>(i)] = points[i].s;
+    }
+    const Eigen::Vector2cd line = a.colPivHouseholderQr().solve(b);
+    std::vector<double> departure(n);
+    for (std::size_t i = 0; i < n; ++i)
+        departure[i] =
+            std::abs(points[i].s - line[0] - line[1] * ((points[i].frequency - f0) / span));
+    const auto peak = static_cast<std::size_t>(
+        std::max_element(departure.begin() + 1, departure.end() - 1) - departure.begin());
+    std::size_t first = peak, last = peak;
+    while (first > 0 && departure[first - 1] > departure[peak] / 2)
+        --first;
+    while (last + 1 < n && departure[last + 1] > departure[peak] / 2)
+        ++last;
+    const double width =
+        std::max(points[last].frequency - points[first].frequency, span / double(n - 1));
+    const std::optional<ResonanceResult> resonance = LoadedResonance(points[peak].frequency, width);
+    if (!resonance)
+        return false;
+    // The crystal model's numbers: a branch of the loaded Q with the fixture's resistance.
+    Circuit start;
+    start.Branches[0] = {resonance->fs, Load(),
+                         resonance->Q * 2 * Load() / (kTwoPi * resonance->fs)};
+    start.C0 = EstimateC0(m_data, start);
+    m_modelFitted = Refine(start);
+    if (!m_modelFitted) {
+        m_circuit = start;
+        m_fit.Residual = resonance->Residual;
+    }
+    Values();
+    if (m_modelFitted)
+        Uncertainties();
+    else // nothing but the start: as uncertain as the values themselves
+        m_fit.U = {m_fit.Rm, m_fit.Lm, m_fit.Cm, m_fit.C0, 0, m_fit.fa, 0};
+    Apply(*resonance);
+    Findings();
     return true;
 }
 
 void CrystalFitter::Values() {
     const Branch& b = m_circuit.Main();
     m_fit.Status = FitStatus::Ok;
+    m_fit.Error.clear();
     m_fit.Rm = b.Rm;
     m_fit.Lm = b.Lm;
     m_fit.C0 = m_circuit.C0;
@@ -514,27 +701,22 @@ void CrystalFitter::Values() {
     m_fit.Cm = 1 / (omegaS * omegaS * b.Lm);
     m_fit.fa = b.fs * std::sqrt(1 + m_fit.Cm / m_circuit.C0);
     m_fit.Q = omegaS * b.Lm / b.Rm;
-    double strongest = 0;
-    for (int k = 0; k < m_circuit.Count; ++k)
-        strongest = std::max(strongest, 1 / m_circuit.Branches[k].Rm);
+    m_fit.OtherModes.clear();
     for (int k = 1; k < m_circuit.Count; ++k) {
         const Branch& o = m_circuit.Branches[k];
         const double w = kTwoPi * o.fs;
+        // The conductance peaks are 1 / Rm high.
         m_fit.OtherModes.push_back(
-            {o.fs, o.Rm, o.Lm, 1 / (w * w * o.Lm), 20 * std::log10((1 / o.Rm) / (1 / b.Rm))});
+            {o.fs, o.Rm, o.Lm, 1 / (w * w * o.Lm), 20 * std::log10(b.Rm / o.Rm)});
     }
 }
 
 void CrystalFitter::Uncertainties() {
     // The correlation of the residual's noise, the strongest of the sweeps'.
-    std::vector<double> neighbours;
     for (const SweepResiduals& series : m_bySweep) {
         const Correlation c = ResidualCorrelation(series.Residual);
         m_varianceFactor = std::max(m_varianceFactor, c.VarianceFactor);
-        if (c.Neighbour > m_neighbour) {
-            m_neighbour = c.Neighbour;
-            m_span = c.Span;
-        }
+        m_neighbour = std::max(m_neighbour, c.Neighbour);
     }
     const Matrix covariance =
         Covariance(m_solution, m_data.Points.size(), m_fit.Noise, m_varianceFactor);
@@ -559,39 +741,26 @@ void CrystalFitter::Uncertainties() {
                  covariance);
     const double ratio = m_fit.Cm / m_fit.C0;
     const double root = std::sqrt(1 + ratio);
-    // dfa/dfs at fixed Lm, C0 (Cm moves with fs): sqrt(1 + r) - fs r / (fs sqrt(1 + r)).
+    // fa by fs at fixed Lm and C0 (Cm moves with fs), and by the ratio Cm / C0.
     const double byFs = root - ratio / root;
     const double byRatio = m_fit.fs / (2 * root);
-    u.fa = Spread(row({{0, byFs * fsScale},
-                       {2, byRatio * -ratio},
-                       {c0, byRatio * -ratio}}),
+    u.fa = Spread(row({{0, byFs * fsScale}, {2, byRatio * -ratio}, {c0, byRatio * -ratio}}),
                   covariance);
 }
 
-double CrystalFitter::LoadedBandwidth() const {
-    // The fixture's own resistance broadens the resonance it shows: R0 in reflection, 2 R0 in
-    // series-through.
-    const FitPoint& p = m_data.Points.front();
-    const double load = p.series ? 2 * p.referenceOhm : p.referenceOhm;
-    return (m_fit.Rm + load) / (kTwoPi * m_fit.Lm);
-}
-
 // Data that do not fit the fixture: the resonance alone, with a complex gain and a background,
-// over the points within a few loaded bandwidths of it, gives fs and the loaded Q.
-void CrystalFitter::LoadedResonance() {
-    const double bandwidth = LoadedBandwidth();
+// over the points within ten loaded bandwidths of it, gives fs and the loaded Q.
+std::optional<CrystalFitter::ResonanceResult> CrystalFitter::LoadedResonance(double centre,
+                                                                            double bandwidth) {
     std::vector<FitPoint> near;
-    std::vector<std::size_t> nearIndex;
-    for (std::size_t i = 0; i < m_data.Points.size(); ++i)
-        if (std::abs(m_data.Points[i].frequency - m_fit.fs) <= 10 * bandwidth) {
-            near.push_back(m_data.Points[i]);
-            nearIndex.push_back(i);
-        }
+    for (const FitPoint& p : m_data.Points)
+        if (std::abs(p.frequency - centre) <= 10 * bandwidth)
+            near.push_back(p);
     if (near.size() < 12)
-        return; // too few points to fit eight unknowns beside the noise: keep the model's
+        return std::nullopt; // too few points for eight unknowns beside the noise
     Resonance start;
-    start.fs = m_fit.fs;
-    start.QL = m_fit.fs / bandwidth;
+    start.fs = centre;
+    start.QL = centre / bandwidth;
     // Gain, background and slope by linear least squares at the start's fs and QL.
     Eigen::MatrixXcd a(static_cast<Eigen::Index>(near.size()), 3);
     Eigen::VectorXcd b(static_cast<Eigen::Index>(near.size()));
@@ -608,63 +777,79 @@ void CrystalFitter::LoadedResonance() {
     start.Background = linear[1];
     start.Slope = linear[2];
     if (!linear.allFinite() || start.Gain == 0.0)
-        return;
+        return std::nullopt;
     const ResonanceModel model(near, start);
     const Solution solution = Solve(model);
     if (solution.Outcome != SolveOutcome::Converged)
-        return;
+        return std::nullopt;
     const Resonance r = model.At(solution.x);
     if (!(r.QL > 0) || !std::isfinite(r.fs) || r.fs < near.front().frequency ||
         r.fs > near.back().frequency)
-        return;
+        return std::nullopt;
+    const std::vector<Complex> residuals = model.Residuals(solution.x);
+    // The smoothing and ringing checks read this model's residual, which the fixture does not
+    // spoil as it does the crystal model's.
+    const Correlation correlation = ResidualCorrelation(residuals);
     const Matrix covariance =
-        Covariance(solution, near.size(), m_fit.Noise, m_varianceFactor);
+        Covariance(solution, near.size(), m_fit.Noise, correlation.VarianceFactor);
     Eigen::RowVectorXd byFs = Eigen::RowVectorXd::Zero(8), byQ = Eigen::RowVectorXd::Zero(8);
     byFs[0] = start.fs;
     byQ[1] = r.QL;
-    m_fit.fs = r.fs;
-    m_fit.Q = r.QL;
-    m_fit.U.fs = Spread(byFs, covariance);
-    m_fit.U.Q = Spread(byQ, covariance);
+    ResonanceResult result{r.fs,
+                           r.QL,
+                           Spread(byFs, covariance),
+                           Spread(byQ, covariance),
+                           std::sqrt(solution.Cost / double(near.size())),
+                           correlation.VarianceFactor,
+                           correlation.Neighbour};
+    // The fixture shows the resonance where its own resistance r and C0 put it,
+    // r (w C0 r) / (4 pi Lm (1 + (w C0 r)^2)) above the motional fs; the crystal model's C0
+    // and Lm correct for it where they hold.
+    if (m_modelFitted && m_fit.C0 > 0 && m_fit.Lm > 0) {
+        const double epsilon = kTwoPi * r.fs * m_fit.C0 * Load();
+        const double shift = Load() * epsilon / (2 * kTwoPi * m_fit.Lm * (1 + epsilon * epsilon));
+        if (std::abs(shift) < r.fs / r.QL / 4)
+            result.fs -= shift;
+    }
+    if (!m_ringing.Found) {
+        std::vector<double> frequency;
+        for (const FitPoint& p : near)
+            frequency.push_back(p.frequency);
+        m_ringing = FindRinging(frequency, residuals, r.fs, r.fs / r.QL, m_fit.Noise);
+    }
+    return result;
+}
+
+void CrystalFitter::Apply(const ResonanceResult& resonance) {
+    m_varianceFactor = resonance.VarianceFactor;
+    m_neighbour = resonance.Neighbour;
+    m_fit.fs = resonance.fs;
+    m_fit.Q = resonance.Q;
+    m_fit.U.fs = resonance.ufs;
+    m_fit.U.Q = resonance.uQ;
     m_fit.LoadedQ = true;
-    // The ringing check then reads this model's residual, which the fixture does not spoil.
-    const std::vector<Complex> residuals = model.Residuals(solution.x);
-    std::vector<double> frequency;
-    for (const FitPoint& p : near)
-        frequency.push_back(p.frequency);
-    m_ringing = FindRinging(frequency, residuals, r.fs, r.fs / r.QL, m_fit.Noise);
 }
 
 void CrystalFitter::Findings() {
     std::vector<Note>& findings = m_fit.Findings;
+    findings.clear();
     for (const SweepEvidence& e : m_evidence)
         if (e.Fixture) {
-            findings.push_back(
-                {"fixture", *e.Fixture +
-                                "; only fs and the loaded Q are the crystal's, the other values "
-                                "are the model's: check the fixture and the calibration"});
+            findings.push_back({"fixture", e.Fixture->Cause +
+                                               "; only fs and the loaded Q are the crystal's, "
+                                               "the other values are the model's: check the "
+                                               "fixture and the calibration"});
             break;
         }
 
-    if (!m_ringing) {
-        const double bandwidth = LoadedBandwidth();
-        for (const SweepResiduals& series : m_bySweep) {
-            const Ringing r = FindRinging(series.Frequency, series.Residual, m_fit.fs, bandwidth,
-                                          series.Noise);
-            if (r.Found) {
-                m_ringing = r;
-                break;
-            }
-        }
-    }
-    if (m_ringing && m_ringing->Found) {
+    if (m_ringing.Found) {
         // The fixture's load sets how fast the resonance decays: 1 / (pi x loaded bandwidth).
         const double loaded = m_fit.LoadedQ ? m_fit.fs / m_fit.Q : LoadedBandwidth();
         const double decay = 1 / (std::numbers::pi * loaded);
         findings.push_back(
             {"fast-sweep",
              "the response rings after the resonance (its phase turns " +
-                 FixedText(m_ringing->DegreesPerPoint, 0) +
+                 FixedText(m_ringing.DegreesPerPoint, 0) +
                  " degrees from point to point while it decays): the sweep is too fast for the "
                  "crystal's decay time of " +
                  GeneralText(decay * 1e3, 2) +
@@ -689,28 +874,31 @@ void CrystalFitter::Findings() {
     }
 
     // Trace smoothing makes neighbours' noise alike; a slow misfit does not pass for it, as
-    // the check takes each block's trend out first.
-    if (m_neighbour > 0.35 && m_span >= 1.5)
+    // the check takes each block's trend out first, and ringing has its own finding.
+    if (m_neighbour > 0.35 && m_varianceFactor >= 1.5 && !m_ringing.Found)
         findings.push_back(
             {"smoothed", "neighbouring points' noise is correlated over about " +
-                             FixedText(m_span, 0) +
+                             FixedText(m_varianceFactor, 0) +
                              " points, as trace smoothing makes it (the uncertainties allow for "
                              "it): switch smoothing off"});
 
-    const double bandwidth = m_fit.Rm / (kTwoPi * m_fit.Lm);
+    // The crystal's bandwidth, or the loaded one where only that is known.
+    const double bandwidth =
+        m_fit.LoadedQ ? m_fit.fs / m_fit.Q : m_fit.Rm / (kTwoPi * m_fit.Lm);
     const auto inBand = std::count_if(m_data.Points.begin(), m_data.Points.end(),
                                       [this, bandwidth](const FitPoint& p) {
                                           return std::abs(p.frequency - m_fit.fs) <= bandwidth / 2;
                                       });
     if (inBand < kMinimumBandPoints)
         findings.push_back(
-            {"coarse",
-             "only " + std::to_string(inBand) + " points lie within the resonance's bandwidth of " +
-                 GeneralText(bandwidth, 3) + " Hz (" + std::to_string(kMinimumBandPoints) +
-                 " or more for full accuracy): expect a scatter of about " +
-                 GeneralText(m_fit.U.fs / m_fit.fs * 1e6, 2) + " ppm in fs and " +
-                 GeneralText(m_fit.U.Lm / m_fit.Lm * 100, 2) +
-                 " % in Lm; take more points or a narrower span"});
+            {"coarse", "only " + std::to_string(inBand) +
+                           (inBand == 1 ? " point lies" : " points lie") +
+                           " within the resonance's bandwidth of " + GeneralText(bandwidth, 3) +
+                           " Hz (" + std::to_string(kMinimumBandPoints) +
+                           " or more for full accuracy): expect a scatter of about " +
+                           GeneralText(m_fit.U.fs / m_fit.fs * 1e6, 2) + " ppm in fs and " +
+                           GeneralText(m_fit.U.Lm / m_fit.Lm * 100, 2) +
+                           " % in Lm; take more points or a narrower span"});
 
     for (const OtherMode& mode : m_fit.OtherModes)
         findings.push_back(
