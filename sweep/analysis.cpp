@@ -8,8 +8,8 @@ std::vector<SweepFile> ReadSweepFiles(const std::vector<std::string>& paths) {
     std::vector<SweepFile> files;
     files.reserve(paths.size());
     for (const std::string& path : paths)
-        files.push_back({path == "-" ? path : Utf8Text(Utf8Path(path).filename()),
-                         ReadTouchstone(path)});
+        files.push_back(
+            {path == "-" ? path : Utf8Text(Utf8Path(path).filename()), ReadTouchstone(path)});
     return files;
 }
 
@@ -33,8 +33,8 @@ SweepAnalysis AnalyseSweepFiles(const std::vector<SweepFile>& files,
         analysis.Points = ExtractMeasuringPoints(analysis.Sweeps);
         if (analysis.Points.Ok()) {
             TCalcDiagnostics diagnostics;
-            analysis.FourPointFault = CalculateMotionalParameters(
-                analysis.Points.MeasuringPoints(), analysis.FourPoint, diagnostics);
+            analysis.FourPointFault = CalculateMotionalParameters(analysis.Points.MeasuringPoints(),
+                                                                  analysis.FourPoint, diagnostics);
             analysis.FourPointDone = true;
         }
     }

@@ -146,21 +146,21 @@ std::optional<FixtureEvidence> FixtureFault(const Sweep& sweep, double noise) {
     constexpr double kLeastExcess = 1e-3;
 
     if (sweep.fixture == Fixture::Series && sweep.Reverse.size() == n) {
-        const bool measured =
-            std::any_of(sweep.Reverse.begin(), sweep.Reverse.end(), [](Complex s) { return s != 0.0; });
+        const bool measured = std::any_of(sweep.Reverse.begin(), sweep.Reverse.end(),
+                                          [](Complex s) { return s != 0.0; });
         if (measured) {
             std::vector<double> relative, difference, forward, reverse;
             for (std::size_t i = 0; i < n; ++i) {
                 const double d = Magnitude(sweep.Reverse[i] - sweep.S[i]);
-                relative.push_back(d / std::max({Magnitude(sweep.S[i]), Magnitude(sweep.Reverse[i]),
-                                                 5 * sigma}));
+                relative.push_back(
+                    d / std::max({Magnitude(sweep.S[i]), Magnitude(sweep.Reverse[i]), 5 * sigma}));
                 difference.push_back(d);
                 forward.push_back(Magnitude(sweep.S[i]));
                 reverse.push_back(Magnitude(sweep.Reverse[i]));
             }
             if (Median(relative) > 0.1 && Median(difference) > 5 * std::numbers::sqrt2 * sigma) {
-                const double db =
-                    20 * std::log10(std::max(Median(reverse), 1e-300) / std::max(Median(forward), 1e-300));
+                const double db = 20 * std::log10(std::max(Median(reverse), 1e-300) /
+                                                  std::max(Median(forward), 1e-300));
                 std::string how;
                 if (db <= -1)
                     how = "S12 is " + FixedText(-db, 0) + " dB below S21";
@@ -169,9 +169,10 @@ std::optional<FixtureEvidence> FixtureFault(const Sweep& sweep, double noise) {
                 else
                     how = "S12 differs from S21 by " + FixedText(100 * Median(relative), 0) +
                           " % of it";
-                return FixtureEvidence{how + ", where a crystal alone between the ports gives S12 = "
-                                             "S21: an amplifier, attenuator or other part is in "
-                                             "the path",
+                return FixtureEvidence{how +
+                                           ", where a crystal alone between the ports gives S12 = "
+                                           "S21: an amplifier, attenuator or other part is in "
+                                           "the path",
                                        true, sweep.Frequency.front(), sweep.Frequency.back()};
             }
         }
@@ -206,8 +207,8 @@ std::optional<FixtureEvidence> FixtureFault(const Sweep& sweep, double noise) {
     if (beyond >= enough) {
         const std::string what =
             sweep.fixture == Fixture::Reflection ? "|S11|" : "|S11|\u00B2 + |S21|\u00B2";
-        const double shown = sweep.fixture == Fixture::Reflection ? 1 + worstExcess
-                                                                  : std::pow(1 + worstExcess, 2);
+        const double shown =
+            sweep.fixture == Fixture::Reflection ? 1 + worstExcess : std::pow(1 + worstExcess, 2);
         return FixtureEvidence{what + " reaches " + FixedText(shown, 4) + " at " +
                                    MHzText(sweep.Frequency[worst]) +
                                    ", more than a passive crystal gives back: the calibration or "
@@ -322,34 +323,46 @@ Ringing FindRinging(const std::vector<double>& frequency, const std::vector<Comp
     Ringing ringing;
     const double sigma = std::max(noise, kNoiseFloor);
     const double reach = 30 * loadedBandwidth;
-    double above = 0, below = 0;
-    std::vector<double> turns;
+    struct Side {
+        double Energy = 0;        // beyond the noise
+        std::vector<double> Turn; // of the residual's phase from point to point, degrees
+        // The share of the turns in the commoner direction, and that direction.
+        std::pair<double, int> Consistency() const {
+            const auto positive =
+                std::count_if(Turn.begin(), Turn.end(), [](double t) { return t > 0; });
+            const auto negative = static_cast<std::ptrdiff_t>(Turn.size()) - positive;
+            if (Turn.empty())
+                return {0, 0};
+            return {double(std::max(positive, negative)) / double(Turn.size()),
+                    positive >= negative ? 1 : -1};
+        }
+    };
+    Side above, below;
     for (std::size_t i = 0; i < residuals.size(); ++i) {
         const double f = frequency[i];
-        const double excess = std::max(0.0, std::norm(residuals[i]) - sigma * sigma);
-        if (f > fs && f <= fs + reach) {
-            above += excess;
-            if (i + 1 < residuals.size() && frequency[i + 1] <= fs + reach &&
-                std::norm(residuals[i]) > 9 * sigma * sigma &&
-                std::norm(residuals[i + 1]) > 9 * sigma * sigma)
-                turns.push_back(Degrees(residuals[i + 1] * std::conj(residuals[i])));
-        } else if (f < fs && f >= fs - reach) {
-            below += excess;
-        }
+        if (f > fs && std::norm(residuals[i]) > 9 * sigma * sigma)
+            ringing.UntilHz = f;
+        if (f < fs - reach || f > fs + reach)
+            continue;
+        Side& side = f > fs ? above : below;
+        side.Energy += std::max(0.0, std::norm(residuals[i]) - sigma * sigma);
+        if (i + 1 < residuals.size() && (frequency[i + 1] > fs) == (f > fs) &&
+            std::norm(residuals[i]) > 9 * sigma * sigma &&
+            std::norm(residuals[i + 1]) > 9 * sigma * sigma)
+            side.Turn.push_back(Degrees(residuals[i + 1] * std::conj(residuals[i])));
     }
-    // Beyond the noise above fs, far less below it, and a phase that turns one way from point to
-    // point: white noise turns either way at random.
-    if (above < 100 * sigma * sigma || above < 3 * below || turns.size() < 6)
-        return ringing;
-    const auto turning = [&turns](int sign) {
-        return std::count_if(turns.begin(), turns.end(),
-                             [sign](double t) { return sign * t > 0; });
-    };
-    const auto consistent = std::max(turning(+1), turning(-1));
-    if (double(consistent) < 0.8 * double(turns.size()))
-        return ringing;
+    // Beyond the noise above fs, with a phase that turns one way from point to point (white
+    // noise turns either way at random), and not so below it: a misfit of the resonance itself
+    // turns on both sides.
+    const auto [share, direction] = above.Consistency();
+    if (above.Energy < 100 * sigma * sigma || above.Turn.size() < 6 || share < 0.8)
+        return {};
+    const auto [shareBelow, directionBelow] = below.Consistency();
+    if (below.Turn.size() >= 6 && shareBelow >= 0.8 && directionBelow == direction &&
+        below.Energy * 3 >= above.Energy)
+        return {};
     std::vector<double> sizes;
-    for (const double t : turns)
+    for (const double t : above.Turn)
         sizes.push_back(std::abs(t));
     ringing.Found = true;
     ringing.DegreesPerPoint = Median(std::move(sizes));

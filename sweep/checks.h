@@ -31,8 +31,8 @@ Interpolation FindInterpolation(const Sweep& sweep);
 // Data no crystal in the sweep's fixture can give: S12 unlike S21 in series-through, a passive
 // crystal reflecting more than it receives, a negative resistance, each beyond the noise.
 struct FixtureEvidence {
-    std::string Cause;       // for the sentence
-    bool Throughout = false; // S12 unlike S21: the whole sweep; else only where the points lie
+    std::string Cause;           // for the sentence
+    bool Throughout = false;     // S12 unlike S21: the whole sweep; else only where the points lie
     double FromHz = 0, ToHz = 0; // where the offending points lie
 };
 std::optional<FixtureEvidence> FixtureFault(const Sweep& sweep, double noise);
@@ -55,6 +55,7 @@ Correlation ResidualCorrelation(const std::vector<Complex>& residuals);
 struct Ringing {
     bool Found = false;
     double DegreesPerPoint = 0; // the median turn of the residual's phase from point to point
+    double UntilHz = 0;         // the last frequency above fs where it stands out of the noise
 };
 // `residuals` and `frequency` of one sweep in its order; fs and the loaded bandwidth of the
 // resonance; the sweep's noise.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio> // DEBUGFIT
 #include <limits>
 #include <numbers>
 
@@ -43,7 +44,7 @@ struct FitData {
 struct SweepEvidence {
     double Noise = 0;
     // For telling resonances from noise before any fit: the largest of the estimates from
-    // differences over 1 to 16 steps, so that trace smoothing, which hides noise from the
+    // differences over 1 to 4 steps, so that trace smoothing, which hides noise from the
     // nearest neighbours, does not make noise pass for peaks.
     double Screening = 0;
     Interpolation Interpolated;
@@ -81,7 +82,7 @@ SweepEvidence Examine(const Sweep& sweep) {
     evidence.Noise = std::max(SweepNoise(sweep, phase, period), kNoiseFloor);
     evidence.Screening = evidence.Noise;
     const auto points = static_cast<int>(sweep.Frequency.size()) / period;
-    for (int lag = 2; lag <= 16 && points / lag >= 16; lag *= 2)
+    for (int lag = 2; lag <= 4 && points / lag >= 16; lag *= 2)
         evidence.Screening = std::max(evidence.Screening, SweepNoise(sweep, phase, period * lag));
     evidence.Fixture = FixtureFault(sweep, evidence.Noise);
     return evidence;
@@ -99,8 +100,8 @@ FitData Gather(const std::vector<Sweep>& sweeps, const std::vector<SweepEvidence
         const auto period = static_cast<std::size_t>(evidence[s].Interpolated.Period);
         for (std::size_t i = static_cast<std::size_t>(evidence[s].Interpolated.Phase);
              i < sweep.Frequency.size(); i += period) {
-            data.Points.push_back({sweep.Frequency[i], sweep.S[i],
-                                   sweep.fixture == Fixture::Series, sweep.ReferenceOhm});
+            data.Points.push_back({sweep.Frequency[i], sweep.S[i], sweep.fixture == Fixture::Series,
+                                   sweep.ReferenceOhm});
             data.From.push_back({s, i});
         }
     }
@@ -165,7 +166,8 @@ std::vector<Peak> FindResonances(const FitData& data) {
     }
     // Minima over ranges from the minima of blocks of points.
     constexpr std::size_t kBlock = 32;
-    std::vector<double> blockLowest((n + kBlock - 1) / kBlock, std::numeric_limits<double>::infinity());
+    std::vector<double> blockLowest((n + kBlock - 1) / kBlock,
+                                    std::numeric_limits<double>::infinity());
     for (std::size_t i = 0; i < n; ++i)
         blockLowest[i / kBlock] = std::min(blockLowest[i / kBlock], g[i]);
     const auto minimum = [&](std::size_t from, std::size_t to) { // inclusive, from <= to
@@ -299,9 +301,9 @@ double BranchStrength(const std::vector<FitPoint>& points, const Circuit& circui
     --without.Count;
     double strongest = 0;
     for (const FitPoint& p : points)
-        strongest = std::max(strongest,
-                             std::norm(SFromAdmittance(CircuitAdmittance(circuit, p.frequency), p) -
-                                       SFromAdmittance(CircuitAdmittance(without, p.frequency), p)));
+        strongest = std::max(
+            strongest, std::norm(SFromAdmittance(CircuitAdmittance(circuit, p.frequency), p) -
+                                 SFromAdmittance(CircuitAdmittance(without, p.frequency), p)));
     return std::sqrt(strongest);
 }
 
@@ -397,6 +399,7 @@ private:
     double m_neighbour = 0;
     Ringing m_ringing;
     double m_ringingFrom = 0, m_ringingTo = 0;
+    double m_peakHz = 0, m_peakLoadedWidth = 0; // the main conductance peak, as the data show it
 };
 
 bool CrystalFitter::Prepare() {
@@ -457,6 +460,8 @@ CircuitFit CrystalFitter::Run() {
                 std::abs(m_data.Points[peaks[chosen].Index].frequency - *m_options.NearHz))
                 chosen = k;
     const BranchEstimate main = EstimateBranch(m_data, peaks[chosen].Index);
+    m_peakHz = m_data.Points[peaks[chosen].Index].frequency;
+    m_peakLoadedWidth = (main.branch.Rm + Load()) / (kTwoPi * main.branch.Lm);
     if (!main.Ok)
         return Failed(FitStatus::NoResonance,
                       "no resonance in the sweep: the crystal's conductance shows no peak");
@@ -536,8 +541,8 @@ bool CrystalFitter::Refine(const Circuit& start) {
     const double highest = m_data.Points.back().frequency;
     double noise = 0;
     for (std::size_t s = 0; s < m_evidence.size(); ++s)
-        noise = std::max(noise, s < m_bySweep.size() ? m_bySweep[s].Robust
-                                                     : m_evidence[s].Screening);
+        noise =
+            std::max(noise, s < m_bySweep.size() ? m_bySweep[s].Robust : m_evidence[s].Screening);
     for (;;) {
         const CrystalModel model(m_data.Points, circuit);
         m_solution = Solve(model);
@@ -607,14 +612,15 @@ void CrystalFitter::SplitResiduals(const std::vector<Complex>& residuals) {
     }
 }
 
+// Ringing follows the resonance as the sweep shows it, where the conductance peaks: a fit
+// that the ringing pulls aside would put the boundary in the wrong place.
 void CrystalFitter::LookForRinging() {
-    const Branch& main = m_circuit.Main();
-    const double loaded = (main.Rm + Load()) / (kTwoPi * main.Lm);
     for (const SweepResiduals& series : m_bySweep) {
-        m_ringing = FindRinging(series.Frequency, series.Residual, main.fs, loaded, series.Robust);
+        m_ringing = FindRinging(series.Frequency, series.Residual, m_peakHz, m_peakLoadedWidth,
+                                series.Noise);
         if (m_ringing.Found) {
-            m_ringingFrom = main.fs - 3 * loaded;
-            m_ringingTo = main.fs + 30 * loaded;
+            m_ringingFrom = m_peakHz - 3 * m_peakLoadedWidth;
+            m_ringingTo = std::max(m_peakHz + 30 * m_peakLoadedWidth, m_ringing.UntilHz);
             return;
         }
     }
@@ -737,8 +743,7 @@ void CrystalFitter::Uncertainties() {
     u.C0 = Spread(row({{c0, m_fit.C0}}), covariance);
     // Cm = 1 / (ws^2 Lm), Q = ws Lm / Rm, fa = fs sqrt(1 + Cm / C0).
     u.Cm = Spread(row({{0, -2 * m_fit.Cm / m_fit.fs * fsScale}, {2, -m_fit.Cm}}), covariance);
-    u.Q = Spread(row({{0, m_fit.Q / m_fit.fs * fsScale}, {1, -m_fit.Q}, {2, m_fit.Q}}),
-                 covariance);
+    u.Q = Spread(row({{0, m_fit.Q / m_fit.fs * fsScale}, {1, -m_fit.Q}, {2, m_fit.Q}}), covariance);
     const double ratio = m_fit.Cm / m_fit.C0;
     const double root = std::sqrt(1 + ratio);
     // fa by fs at fixed Lm and C0 (Cm moves with fs), and by the ratio Cm / C0.
@@ -751,7 +756,7 @@ void CrystalFitter::Uncertainties() {
 // Data that do not fit the fixture: the resonance alone, with a complex gain and a background,
 // over the points within ten loaded bandwidths of it, gives fs and the loaded Q.
 std::optional<CrystalFitter::ResonanceResult> CrystalFitter::LoadedResonance(double centre,
-                                                                            double bandwidth) {
+                                                                             double bandwidth) {
     std::vector<FitPoint> near;
     for (const FitPoint& p : m_data.Points)
         if (std::abs(p.frequency - centre) <= 10 * bandwidth)
@@ -862,8 +867,8 @@ void CrystalFitter::Findings() {
         if (in.Period <= 1)
             continue;
         const Sweep& sweep = m_sweeps[s];
-        const double step = (sweep.Frequency.back() - sweep.Frequency.front()) /
-                            double(sweep.Frequency.size() - 1);
+        const double step =
+            (sweep.Frequency.back() - sweep.Frequency.front()) / double(sweep.Frequency.size() - 1);
         findings.push_back(
             {"interpolated",
              "the points are linear interpolations between " + Ordinal(in.Period) +
@@ -883,8 +888,7 @@ void CrystalFitter::Findings() {
                              "it): switch smoothing off"});
 
     // The crystal's bandwidth, or the loaded one where only that is known.
-    const double bandwidth =
-        m_fit.LoadedQ ? m_fit.fs / m_fit.Q : m_fit.Rm / (kTwoPi * m_fit.Lm);
+    const double bandwidth = m_fit.LoadedQ ? m_fit.fs / m_fit.Q : m_fit.Rm / (kTwoPi * m_fit.Lm);
     const auto inBand = std::count_if(m_data.Points.begin(), m_data.Points.end(),
                                       [this, bandwidth](const FitPoint& p) {
                                           return std::abs(p.frequency - m_fit.fs) <= bandwidth / 2;

@@ -266,8 +266,7 @@ template <class Model> Solution Solve(const Model& model, int maxIterations) {
             damped.diagonal() *= 1 + lambda;
             const Vector step = damped.ldlt().solve(-s.Normal.Jtr);
             const Vector next = s.x + step;
-            const double nextCost =
-                step.allFinite() ? model.Evaluate(next, &trial) : std::nan("");
+            const double nextCost = step.allFinite() ? model.Evaluate(next, &trial) : std::nan("");
             if (std::isfinite(nextCost) && nextCost <= s.Cost) {
                 const bool small = step.cwiseAbs().maxCoeff() <= kStepTolerance;
                 s.x = next;
@@ -277,7 +276,8 @@ template <class Model> Solution Solve(const Model& model, int maxIterations) {
                 // With noise the minimum is reached when the next Gauss-Newton step would
                 // lower the cost by no more than rounding: stop without trying it.
                 const Vector ahead = s.Normal.JtJ.ldlt().solve(-s.Normal.Jtr);
-                const double gain = -s.Normal.Jtr.dot(ahead) - 0.5 * ahead.dot(s.Normal.JtJ * ahead);
+                const double gain =
+                    -s.Normal.Jtr.dot(ahead) - 0.5 * ahead.dot(s.Normal.JtJ * ahead);
                 const bool flat = ahead.allFinite() && gain <= 1e-12 * s.Cost;
                 if (small || flat) {
                     s.Outcome = SolveOutcome::Converged;
