@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio> // DEBUGFIT
 #include <limits>
 #include <numbers>
 
