@@ -191,17 +191,17 @@ inline std::string SweepFile(const Crystal& crystal, const std::vector<double>& 
 struct Measurement {
     Fixture fixture = Fixture::Reflection;
     Format format = Format::RI;
-    double FixtureOhm = 50;  // series-through: the resistance the crystal sees on each side
-    double NoiseDb = -400;   // rms of the complex noise on each S-parameter; -400: none
+    double FixtureOhm = 50; // series-through: the resistance the crystal sees on each side
+    double NoiseDb = -400;  // rms of the complex noise on each S-parameter; -400: none
     std::uint64_t Seed = 1;
-    double DelaySeconds = 0; // a one-way cable delay on each port that the calibration left
-    double StrayFarad = 0;   // a capacitance across the crystal
-    int SmoothedOver = 1;    // the trace averaged over this many neighbouring points
-    int MeasuredEvery = 1;   // only every n-th point measured, the rest linear in the format
-    double DwellSeconds = 0; // per point of a stepped sweep, so the crystal can lag; 0: settled
-    Complex Tracking = 1.0;  // a gain error on the measured S11 (reflection) or S21 and S12
-    double ReverseDb = 0;    // series-through: S12 this many dB from S21 (an amplifier: -64)
-    int FrequencyDigits = 0; // significant digits the frequencies are printed with; 0: all
+    double DelaySeconds = 0;  // a one-way cable delay on each port that the calibration left
+    double StrayFarad = 0;    // a capacitance across the crystal
+    int SmoothedOver = 1;     // the trace averaged over this many neighbouring points
+    int MeasuredEvery = 1;    // only every n-th point measured, the rest linear in the format
+    double DwellSeconds = 0;  // per point of a stepped sweep, so the crystal can lag; 0: settled
+    Complex Tracking = 1.0;   // a gain error on the measured S11 (reflection) or S21 and S12
+    double ReverseDb = 0;     // series-through: S12 this many dB from S21 (an amplifier: -64)
+    int FrequencyDigits = 0;  // significant digits the frequencies are printed with; 0: all
     bool WriteReverse = true; // series-through: S12 and S22 written, else 0 (not measured)
 };
 
@@ -264,7 +264,8 @@ inline Measured Measure(const Crystal& crystal, const std::vector<double>& frequ
         for (std::size_t k = 0; k < crystal.Branches.size(); ++k) {
             const Branch& b = crystal.Branches[k];
             const double wm = 2 * std::numbers::pi * b.MotionalFrequency();
-            const double x = b.Lm * (2 * std::numbers::pi * (f - b.MotionalFrequency())) * (w + wm) / w;
+            const double x =
+                b.Lm * (2 * std::numbers::pi * (f - b.MotionalFrequency())) * (w + wm) / w;
             const Complex branch = 1.0 / Complex(b.Rm, x);
             Complex factor = 1.0;
             if (m.DwellSeconds > 0) {
@@ -360,9 +361,9 @@ inline std::string Touchstone(const Measured& measured, const Measurement& m) {
                     : Text(f);
         const auto& s = measured.S[i];
         // Version 1 lists S21 before S12.
-        const std::vector<Complex> values =
-            m.fixture == Fixture::Reflection ? std::vector<Complex>{s[0]}
-                                             : std::vector<Complex>{s[0], s[2], s[1], s[3]};
+        const std::vector<Complex> values = m.fixture == Fixture::Reflection
+                                                ? std::vector<Complex>{s[0]}
+                                                : std::vector<Complex>{s[0], s[2], s[1], s[3]};
         for (const Complex v : values) {
             text += ' ';
             text += v == 0.0 && m.format == Format::DB ? "-400 0" : Pair(v, m.format);
