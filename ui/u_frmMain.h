@@ -101,7 +101,8 @@ public:
     // groups' menu. One or two files of one crystal fill the five measuring-point boxes; nothing
     // is calculated.
     void LoadSweepFiles(const QStringList& paths);
-    // The program's start: loads them once the window is up, so errors show over it.
+    // The program's start, before the window is first shown: loads them once it is up, so errors
+    // show over it.
     void LoadSweepFilesAtStart(const QStringList& paths);
     void actLoadSweepExecute();
     void actShowSweepExecute();
