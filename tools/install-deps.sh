@@ -12,7 +12,7 @@ case "${1:-}" in
         libboost-dev libeigen3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
         xvfb xauth openbox fonts-wine locales libc-l10n
         clang libclang-rt-14-dev
-        dpkg-dev desktop-file-utils appstream man-db
+        dpkg-dev desktop-file-utils appstream man-db shared-mime-info libxml2-utils
         python3-scikit-rf
     )
     ;;

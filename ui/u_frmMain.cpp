@@ -1,5 +1,6 @@
 #include "ui/u_frmMain.h"
 
+#include "sweep/fit_row.h"
 #include "ui/circuit_picture.h"
 #include "ui/errorbox.h"
 #include "ui/frame_placement.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -334,15 +336,23 @@ void TfrmMain::btnS2Click() {
         ShowErrorBox(this, QString::fromStdString(CalcFaultMessage(fault)));
         return;
     }
+    AppendSampleRow(m_results);
+}
+
+void TfrmMain::AppendSampleRow(const TMotionalParameters& params) {
     TakeOverMemoEdits();
     const std::string sampleNo = numSampleNo->Text().toStdString();
     const std::size_t before = m_log.Text().size();
-    m_log.AppendSample(sampleNo, m_results);
+    m_log.AppendSample(sampleNo, params);
     AppendToMemo(std::string_view(m_log.Text()).substr(before));
     numSampleNo->SetNioText(QString::fromStdString(NextSampleNumber(sampleNo)));
 }
 
 void TfrmMain::btnS1Click() {
+    EmptyMeasuringPointBoxes();
+}
+
+void TfrmMain::EmptyMeasuringPointBoxes() {
     for (TNumIO2* box : {niofLow, niofHi, nioRs0, niofs, niofa})
         box->SetNioText(QString());
 }
@@ -379,10 +389,13 @@ void TfrmMain::SetUpSweepFiles() {
     actLoadSweep->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     actShowSweep = new QAction(QStringLiteral("Show sweep"), this);
     actShowSweep->setEnabled(false);
+    actAddFitToLog = new QAction(QStringLiteral("Add fit to log"), this);
+    actAddFitToLog->setEnabled(false);
     addAction(actLoadSweep);
     pumMeasuringPoints = new QMenu(this);
     pumMeasuringPoints->addAction(actLoadSweep);
     pumMeasuringPoints->addAction(actShowSweep);
+    pumMeasuringPoints->addAction(actAddFitToLog);
     for (QGroupBox* group : {GroupBox1, GroupBox2}) {
         group->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(group, &QWidget::customContextMenuRequested, this,
@@ -390,7 +403,23 @@ void TfrmMain::SetUpSweepFiles() {
     }
     connect(actLoadSweep, &QAction::triggered, this, &TfrmMain::actLoadSweepExecute);
     connect(actShowSweep, &QAction::triggered, this, &TfrmMain::actShowSweepExecute);
+    connect(actAddFitToLog, &QAction::triggered, this, &TfrmMain::actAddFitToLogExecute);
     AcceptFileDrops(this, [this](const QStringList& paths) { LoadSweepFiles(paths); });
+}
+
+void TfrmMain::CreateSweepWindow() {
+    if (frmSweep != nullptr)
+        return;
+    frmSweep = new TfrmSweep(this);
+    connect(frmSweep, &TfrmSweep::PointsExtracted, this, &TfrmMain::SetMeasuringPointBoxes);
+    connect(frmSweep, &TfrmSweep::AddFitToLogRequested, this, [this] { AddFitToLog(frmSweep); });
+    // A change of fixture that loses a point must not leave the other fixture's points behind.
+    // Connected after the window's own handler, so it sees the new analysis.
+    for (QRadioButton* fixture : {frmSweep->rbReflection, frmSweep->rbSeries})
+        connect(fixture, &QRadioButton::clicked, this, [this] {
+            if (!frmSweep->Analysis().Points.Ok())
+                EmptyMeasuringPointBoxes();
+        });
 }
 
 void TfrmMain::actLoadSweepExecute() {
@@ -406,34 +435,67 @@ void TfrmMain::actShowSweepExecute() {
     frmSweep->activateWindow();
 }
 
-// A file that cannot be read changes nothing; a sweep that was read stays loaded and shown even
-// when a measuring point is missing, and only then are the boxes left as they were.
+// Every load replaces the five boxes, with the new crystal's points or, when its file can't be
+// read or a point is missing, with nothing: Calculate must never log the crystal loaded before.
+// A sweep that was read stays loaded and shown, so the Sweep window says what is missing.
 void TfrmMain::LoadSweepFiles(const QStringList& paths) {
     if (paths.isEmpty() || paths.size() > 2) {
         ShowErrorBox(this, QStringLiteral("Load one sweep file, or two sweeps of one crystal"));
         return;
     }
-    if (frmSweep == nullptr) {
-        frmSweep = new TfrmSweep(this);
-        connect(frmSweep, &TfrmSweep::PointsExtracted, this, &TfrmMain::SetMeasuringPointBoxes);
-    }
+    CreateSweepWindow();
     std::vector<std::string> files;
     for (const QString& path : paths)
         files.push_back(QFile::encodeName(path).toStdString());
     try {
         frmSweep->Load(files);
     } catch (const std::exception& error) {
+        EmptyMeasuringPointBoxes();
         ShowErrorBox(this, QString::fromStdString(error.what()));
         return;
     }
     actShowSweep->setEnabled(true);
+    actAddFitToLog->setEnabled(true);
     frmSweep->ShowSweep();
+    ShowSweepPoints();
     const sweep::Extraction& points = frmSweep->Analysis().Points;
-    if (!points.Ok()) {
+    if (!points.Ok())
         ShowErrorBox(this, QString::fromStdString(points.Error));
+}
+
+void TfrmMain::LoadSweepFilesAtStart(const QStringList& paths) {
+    CallAfterFirstPaint(*this, [this, paths] {
+        CreateSecondaryWindows();
+        LoadSweepFiles(paths);
+    });
+}
+
+void TfrmMain::ShowSweepPoints() {
+    const sweep::Extraction& points = frmSweep->Analysis().Points;
+    if (points.Ok())
+        SetMeasuringPointBoxes(points.MeasuringPoints());
+    else
+        EmptyMeasuringPointBoxes();
+}
+
+void TfrmMain::actAddFitToLogExecute() {
+    AddFitToLog(this);
+}
+
+// The fitted circuit goes into the log as Calculate's results do; a verdict other than "ok"
+// stays shown beside the Sweep window's table and does not stop the row.
+void TfrmMain::AddFitToLog(QWidget* errorParent) {
+    if (frmSweep == nullptr || !frmSweep->HasSweep()) {
+        ShowErrorBox(errorParent, QStringLiteral("No sweep loaded: load one with Ctrl+O"));
         return;
     }
-    SetMeasuringPointBoxes(points.MeasuringPoints());
+    const sweep::CircuitFit& fit = frmSweep->Analysis().Fit;
+    if (!fit.Ok()) {
+        ShowErrorBox(errorParent, QStringLiteral("No fitted circuit to add to the log: ") +
+                                      QString::fromStdString(fit.Error));
+        return;
+    }
+    AppendSampleRow(sweep::FittedMotionalParameters(fit));
 }
 
 // As if typed: Calculate reads these texts, so the row follows them, not the unrounded values.

@@ -97,13 +97,20 @@ public:
     TfrmPulling* frmPulling = nullptr;
     TfrmHelp* frmHelp = nullptr;
 
-    // Sweep files: Ctrl+O, files dropped on the window, and the measuring-point groups' menu.
-    // One or two files of one crystal fill the five measuring-point boxes; nothing is calculated.
+    // Sweep files: Ctrl+O, files dropped on the window, the command line and the measuring-point
+    // groups' menu. One or two files of one crystal fill the five measuring-point boxes; nothing
+    // is calculated.
     void LoadSweepFiles(const QStringList& paths);
+    // The program's start, before the window is first shown: loads them once it is up, so errors
+    // show over it.
+    void LoadSweepFilesAtStart(const QStringList& paths);
     void actLoadSweepExecute();
     void actShowSweepExecute();
+    // Appends the row of the circuit fitted to the sweep the Sweep window shows.
+    void actAddFitToLogExecute();
     QAction* actLoadSweep;
     QAction* actShowSweep;
+    QAction* actAddFitToLog;
     QMenu* pumMeasuringPoints;
     TfrmSweep* frmSweep = nullptr; // created by the first load
 
@@ -115,7 +122,14 @@ private:
     void AppendToMemo(std::string_view added);
     void TakeOverMemoEdits();
     void SetUpSweepFiles();
+    void CreateSweepWindow();
     void SetMeasuringPointBoxes(const TMeasuringPoints& points);
+    void EmptyMeasuringPointBoxes();
+    // The boxes from the sweep now shown: its points, or nothing when one is missing.
+    void ShowSweepPoints();
+    void AddFitToLog(QWidget* errorParent);
+    // Appends the row of these results as Calculate does and moves "Ref #" on.
+    void AppendSampleRow(const TMotionalParameters& params);
 
     TMotionalParameters m_results;
     TCalcDiagnostics m_diagnostics;

@@ -182,6 +182,9 @@ TfrmSweep::TfrmSweep(QWidget* owner)
     btnCopyTable = new QPushButton(QStringLiteral("Copy table"), this);
     btnCopyTable->setGeometry(kPanelLeft + kPanelWidth - 90, kChartHeight - 12, 90, 24);
     btnCopyTable->setAutoDefault(false);
+    btnAddFitToLog = new QPushButton(QStringLiteral("&Add fit to log"), this);
+    btnAddFitToLog->setGeometry(kPanelLeft + kPanelWidth - 198, kChartHeight - 12, 100, 24);
+    btnAddFitToLog->setAutoDefault(false);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setGeometry(0, kClientSize.height() - kStatusBarHeight, kClientSize.width(),
@@ -208,6 +211,7 @@ TfrmSweep::TfrmSweep(QWidget* owner)
     connect(rcSweep, &TRChart::OnMouseMoveInChart, this, &TfrmSweep::rcSweepMouseMoveInChart);
     connect(Copytoclipboard1, &QAction::triggered, this, &TfrmSweep::Copytoclipboard1Click);
     connect(btnCopyTable, &QPushButton::clicked, this, &TfrmSweep::btnCopyTableClick);
+    connect(btnAddFitToLog, &QPushButton::clicked, this, &TfrmSweep::AddFitToLogRequested);
     ShowAnalysis();
 }
 

@@ -63,6 +63,7 @@ public:
     QLabel* lblFitError;
     QLabel* lblFitNote;
     QPushButton* btnCopyTable;
+    QPushButton* btnAddFitToLog;
     QStatusBar* StatusBar1;
     QMenu* purcSweep;
     QAction* Copytoclipboard1;
@@ -70,6 +71,8 @@ public:
 signals:
     // A change of fixture found all four measuring points anew.
     void PointsExtracted(const quarvo::TMeasuringPoints& points);
+    // "Add fit to log": the main window appends the fit's row to its log.
+    void AddFitToLogRequested();
 
 private:
     void ShowAnalysis();

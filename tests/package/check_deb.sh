@@ -38,6 +38,65 @@ has_dependencies() { # deb dependency...
     done
 }
 
+check_manual_page() { # page.gz: it reads without a warning
+    local warnings
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "manual page $(basename "$1"): $warnings"
+}
+
+# The desktop entry is valid, takes files ("Open with" passes them as %F) and names the MIME
+# type of Touchstone files.
+check_desktop_entry() { # file
+    desktop-file-validate "$1" || fail "desktop entry $1"
+    grep -qx 'Exec=quarvo %F' "$1" || fail "desktop entry: Exec does not take files (%F)"
+    grep -qx 'MimeType=application/x-touchstone;' "$1" ||
+        fail "desktop entry: MimeType is not application/x-touchstone"
+}
+
+# The shared-mime-info file defines application/x-touchstone for *.s1p and *.s2p and nothing
+# else, and no MIME type the system knows already claims those extensions.
+check_mime_file() { # file
+    local file=$1 types globs
+    if command -v xmllint >/dev/null; then
+        xmllint --noout "$file" || fail "MIME file is not well-formed XML"
+        local ns='http://www.freedesktop.org/standards/shared-mime-info'
+        types=$(xmllint --xpath "//*[local-name()='mime-type' and namespace-uri()='$ns']/@type" \
+            "$file" | sed 's/^ *type="\(.*\)"$/\1/')
+        globs=$(xmllint --xpath "//*[local-name()='glob' and namespace-uri()='$ns']/@pattern" \
+            "$file" | sed 's/^ *pattern="\(.*\)"$/\1/' | sort | tr '\n' ' ')
+        [ "$(xmllint --xpath "name(/*)" "$file")" = mime-info ] || fail "MIME file: no mime-info"
+    else
+        grep -q '<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">' \
+            "$file" || fail "MIME file: no mime-info in the shared-mime-info namespace"
+        grep -q '</mime-info>' "$file" || fail "MIME file: mime-info is not closed"
+        types=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$file")
+        globs=$(sed -n 's/.*<glob pattern="\([^"]*\)".*/\1/p' "$file" | sort | tr '\n' ' ')
+    fi
+    [ "$types" = application/x-touchstone ] || fail "MIME file defines: $types"
+    [ "$globs" = "*.s1p *.s2p " ] || fail "MIME file globs: $globs"
+    # shared-mime-info itself takes the file and gives exactly these globs.
+    if command -v update-mime-database >/dev/null; then
+        local database="$out/mime"
+        mkdir -p "$database/packages"
+        cp "$file" "$database/packages/"
+        # It notes on standard error that the folder is not one it searches.
+        update-mime-database "$database" 2>"$out/mime.log" ||
+            fail "update-mime-database refuses the MIME file: $(cat "$out/mime.log")"
+        globs=$(grep -v '^#' "$database/globs2" | sort | tr '\n' ' ')
+        [ "$globs" = "50:application/x-touchstone:*.s1p 50:application/x-touchstone:*.s2p " ] ||
+            fail "MIME database from the file has: $globs"
+    fi
+    local system=/usr/share/mime/globs2
+    if [ -f "$system" ]; then
+        local claimed
+        claimed=$(grep -iE '^[0-9]+:[^:]+:\*\.s[12]p(:|$)' "$system" |
+            grep -v ':application/x-touchstone:' || true)
+        [ -z "$claimed" ] || fail "an installed MIME type already has these files: $claimed"
+    else
+        echo "note: no $system, so no check against the installed MIME types"
+    fi
+}
+
 for package in "$@"; do
     debs=("$out/${package}_"*.deb)
     [ -f "${debs[0]}" ] || fail "no package $package"
@@ -48,12 +107,20 @@ for package in "$@"; do
     quarvo)
         has_paths "$deb" ./usr/bin/quarvo ./usr/share/applications/quarvo.desktop \
             ./usr/share/icons/hicolor/scalable/apps/quarvo.svg \
-            ./usr/share/metainfo/io.github.quarvo.Quarvo.metainfo.xml
+            ./usr/share/metainfo/io.github.quarvo.Quarvo.metainfo.xml \
+            ./usr/share/mime/packages/quarvo.xml ./usr/share/man/man1/quarvo.1.gz
         lacks_paths "$deb" ./usr/bin/quarvo-batch
         has_dependencies "$deb" libqt6widgets6 libqt6gui6 libqt6core6 fonts-wine
-        desktop-file-validate "$source_dir/packaging/quarvo.desktop"
+        root="$out/root-quarvo"
+        dpkg-deb -x "$deb" "$root"
         appstreamcli validate --no-net --pedantic \
-            "$source_dir/packaging/io.github.quarvo.Quarvo.metainfo.xml" >/dev/null
+            "$root/usr/share/metainfo/io.github.quarvo.Quarvo.metainfo.xml" >/dev/null
+        check_desktop_entry "$root/usr/share/applications/quarvo.desktop"
+        check_mime_file "$root/usr/share/mime/packages/quarvo.xml"
+        # The packaged program answers --version without a display.
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/quarvo" --version |
+            grep -qx "quarvo [0-9.]*" || fail "the packaged quarvo does not answer --version"
+        check_manual_page "$root/usr/share/man/man1/quarvo.1.gz"
         ;;
     quarvo-batch)
         has_paths "$deb" ./usr/bin/quarvo-batch ./usr/share/man/man1/quarvo-batch.1.gz
@@ -68,8 +135,7 @@ for package in "$@"; do
         "$root/usr/bin/quarvo-batch" --version | grep -qx "quarvo-batch [0-9.]*" ||
             fail "the packaged quarvo-batch does not run"
         if ldd "$root/usr/bin/quarvo-batch" | grep -qi qt; then fail "quarvo-batch links Qt"; fi
-        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/quarvo-batch.1.gz" 2>&1 >/dev/null)
-        [ -z "$warnings" ] || fail "manual page: $warnings"
+        check_manual_page "$root/usr/share/man/man1/quarvo-batch.1.gz"
         ;;
     *) fail "unknown package $package" ;;
     esac

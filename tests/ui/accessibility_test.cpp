@@ -7,6 +7,7 @@
 #include "ui/u_frmTS.h"
 #include "ui/widgets/numio2.h"
 #include "ui/widgets/numlab.h"
+#include "ui_test_fixture.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -40,12 +41,10 @@ std::vector<QAccessibleInterface*> WithName(QWidget* window, const QString& name
 
 } // namespace
 
-class AccessibilityTest : public QObject {
+class AccessibilityTest : public QObject, public test::MainWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfrmMain> m_window;
-
     // The one interface of that name; fails the test when there is none or more than one.
     QAccessibleInterface* Find(const QString& name, QWidget* window = nullptr) {
         const auto named = WithName(window != nullptr ? window : m_window.get(), name);
@@ -57,13 +56,8 @@ private:
     }
 
 private slots:
-    void init() {
-        m_window = std::make_unique<TfrmMain>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    }
-
-    void cleanup() { m_window.reset(); }
+    void init() { StartMainWindow(); }
+    void cleanup() { FinishMainWindow(); }
 
     void inputBoxesAreEditableTextNamedByCaption_data() {
         QTest::addColumn<QString>("name");

@@ -51,12 +51,10 @@ QString MemoAsLog(const TfrmMain& window) {
 
 } // namespace
 
-class TestFrmMain : public QObject {
+class TestFrmMain : public QObject, public test::MainWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfrmMain> m_window;
-    std::unique_ptr<ModalAnswerer> m_answerer;
     QTemporaryDir m_tempFolder;
 
     TNumIO2* Box(const QString& name) {
@@ -82,20 +80,8 @@ private:
     }
 
 private slots:
-    void init() {
-        m_answerer = std::make_unique<ModalAnswerer>();
-        m_window = std::make_unique<TfrmMain>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    }
-
-    void cleanup() {
-        QVERIFY2(m_answerer->Unexpected().isEmpty(),
-                 qPrintable(m_answerer->Unexpected().join(QStringLiteral(", "))));
-        QVERIFY2(m_answerer->AllAnswered(), "an expected modal box did not open");
-        m_window.reset();
-        m_answerer.reset();
-    }
+    void init() { StartMainWindow(); }
+    void cleanup() { FinishMainWindow(); }
 
     void startUp() {
         TfrmMain& w = *m_window;

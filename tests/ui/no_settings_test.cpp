@@ -40,17 +40,16 @@ ModalAnswerer::Answer SaveAs(const QString& path) {
 
 } // namespace
 
-class TestNoSettings : public QObject {
+class TestNoSettings : public QObject, public test::MainWindowFixture {
     Q_OBJECT
 
 private slots:
     void saveFlowWritesNoSettings() {
         QVERIFY(EverythingIn(Home->path()).isEmpty());
         QTemporaryDir output;
-        ModalAnswerer answerer;
-        TfrmMain window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        StartMainWindow();
+        ModalAnswerer& answerer = *m_answerer;
+        TfrmMain& window = *m_window;
 
         // Cancelled.
         answerer.Expect([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
@@ -70,8 +69,7 @@ private slots:
         QTest::mouseClick(window.btnSaveQuarvo, Qt::LeftButton);
         QCOMPARE(saved.Text, QStringLiteral("File saved to Export folder"));
         QVERIFY(!window.isVisible());
-        QVERIFY(answerer.AllAnswered());
-        QVERIFY(answerer.Unexpected().isEmpty());
+        FinishMainWindow();
         QCOMPARE(EverythingIn(Home->path()), QStringList());
     }
 

@@ -8,6 +8,7 @@
 #include "ui/widgets/numio2.h"
 #include "ui/widgets/numlab.h"
 #include "ui/widgets/rchart.h"
+#include "ui_test_fixture.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -181,20 +182,17 @@ void KeepPicture(const QPixmap& picture, const QString& name) {
 
 } // namespace
 
-class ScreenDensityTest : public QObject {
+class ScreenDensityTest : public QObject, public test::MainWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfrmMain> m_window;
     qreal m_factor = 1;
     QImage m_picture;
 
 private slots:
     void initTestCase() {
         m_factor = ScaleFactor();
-        m_window = std::make_unique<TfrmMain>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        StartMainWindow();
         // With results in the labels, as the user mostly sees them.
         m_window->btnS2Click();
         const QPixmap grabbed = m_window->grab();
@@ -203,7 +201,7 @@ private slots:
         m_picture = grabbed.toImage();
     }
 
-    void cleanupTestCase() { m_window.reset(); }
+    void cleanupTestCase() { FinishMainWindow(); }
 
     void mainWindowGrowsInProportion() {
         QCOMPARE(m_window->size(), QSize(476, 543));

@@ -133,12 +133,10 @@ void MoveMouse(QWidget* chart, QPoint at) {
 
 } // namespace
 
-class TestSweepWindow : public QObject {
+class TestSweepWindow : public QObject, public test::MainWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfrmMain> m_window;
-    std::unique_ptr<ModalAnswerer> m_answerer;
     std::unique_ptr<QTemporaryDir> m_folder;
 
     QString Path(const QString& name) const { return m_folder->filePath(name); }
@@ -215,18 +213,11 @@ private slots:
     void init() {
         m_folder = std::make_unique<QTemporaryDir>();
         QVERIFY(m_folder->isValid());
-        m_answerer = std::make_unique<ModalAnswerer>();
-        m_window = std::make_unique<TfrmMain>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        StartMainWindow();
     }
 
     void cleanup() {
-        QVERIFY2(m_answerer->Unexpected().isEmpty(),
-                 qPrintable(m_answerer->Unexpected().join(QStringLiteral(", "))));
-        QVERIFY2(m_answerer->AllAnswered(), "an expected modal box did not open");
-        m_window.reset();
-        m_answerer.reset();
+        FinishMainWindow();
         m_folder.reset();
     }
 
@@ -287,11 +278,13 @@ private slots:
             QApplication::sendEvent(group, &event);
             QMenu* menu = m_window->pumMeasuringPoints;
             QTRY_VERIFY(menu->isVisible());
-            QCOMPARE(menu->actions().size(), 2);
+            QCOMPARE(menu->actions().size(), 3);
             QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Load sweep file\u2026"));
             QCOMPARE(menu->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
             QCOMPARE(menu->actions()[1]->text(), QStringLiteral("Show sweep"));
+            QCOMPARE(menu->actions()[2]->text(), QStringLiteral("Add fit to log"));
             QVERIFY(!menu->actions()[1]->isEnabled()); // nothing loaded yet
+            QVERIFY(!menu->actions()[2]->isEnabled());
             menu->hide();
         }
     }
@@ -320,7 +313,8 @@ private slots:
         QCOMPARE(m_window->frmSweep->lblFiles->text(), QStringLiteral("narrow.s1p, wide.s1p"));
     }
 
-    void badFileShowsTheErrorAndChangesNoBox_data() {
+    // The boxes are emptied: they held the points of no crystal or of the one loaded before.
+    void badFileShowsTheErrorAndEmptiesTheBoxes_data() {
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("where");
         QTest::newRow("not a number") << "# MHz S RI R 50\n1 0.5 0.1\n2 x 0.1\n3 0.5 0.1\n"
@@ -329,30 +323,29 @@ private slots:
                                                 "2 0.5 0.1\n"
                                              << ":4:";
     }
-    void badFileShowsTheErrorAndChangesNoBox() {
+    void badFileShowsTheErrorAndEmptiesTheBoxes() {
         QFETCH(QString, content);
         QFETCH(QString, where);
         QFile file(Path("bad.s1p"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content.toUtf8());
         file.close();
-        const QStringList texts = BoxTexts();
+        const QStringList empty(5, QString());
         ModalAnswerer::Seen seen;
         m_answerer->Expect(ModalAnswerer::PressOk(&seen));
         m_window->LoadSweepFiles({file.fileName()});
         QVERIFY2(seen.Text.contains(QStringLiteral("bad.s1p") + where), qPrintable(seen.Text));
         QCOMPARE(seen.Icon, QMessageBox::Critical);
-        QCOMPARE(BoxTexts(), texts);
+        QCOMPARE(BoxTexts(), empty);
         QVERIFY(m_window->frmSweep == nullptr || !m_window->frmSweep->HasSweep());
         QVERIFY(!m_window->actShowSweep->isEnabled());
         CheckNothingCalculated();
 
-        // A later bad file leaves a loaded sweep as it was.
+        // A later bad file leaves a loaded sweep shown as it was.
         m_window->LoadSweepFiles({OneSweep()});
-        const QStringList loaded = BoxTexts();
         m_answerer->Expect(ModalAnswerer::PressOk(&seen));
         m_window->LoadSweepFiles({file.fileName()});
-        QCOMPARE(BoxTexts(), loaded);
+        QCOMPARE(BoxTexts(), empty);
         QCOMPARE(m_window->frmSweep->lblFiles->text(), QStringLiteral("crystal.s1p"));
     }
 
@@ -366,14 +359,14 @@ private slots:
         QCOMPARE(BoxTexts(), texts);
     }
 
-    // Rm above 70.7 ohm: no points 1 and 3. The sweep stays loaded and shown with the message.
+    // Rm above 70.7 ohm: no points 1 and 3. The sweep stays loaded and shown with the message,
+    // and the boxes are empty.
     void lossyCrystalStaysShownWithTheError() {
-        const QStringList texts = BoxTexts();
         ModalAnswerer::Seen seen;
         m_answerer->Expect(ModalAnswerer::PressOk(&seen));
         m_window->LoadSweepFiles({OneSweep(kLossyCrystal, "lossy.s1p")});
         QVERIFY2(seen.Text.contains(QStringLiteral("70.7")), qPrintable(seen.Text));
-        QCOMPARE(BoxTexts(), texts);
+        QCOMPARE(BoxTexts(), QStringList(5, QString()));
         CheckNothingCalculated();
         TfrmSweep* sweep = m_window->frmSweep;
         QVERIFY(sweep->isVisible());
@@ -455,13 +448,14 @@ private slots:
         const QStringList series = BoxTexts();
 
         // Read as reflection, the through fixture's S11 is the crystal plus 50 ohm: Rs is then
-        // above 70.7 ohm, the boxes stay, the window says why.
+        // above 70.7 ohm, the boxes are emptied (they held the other fixture's points), the
+        // window says why.
         QTest::mouseClick(sweep->rbReflection, Qt::LeftButton);
         QVERIFY(sweep->rbReflection->isChecked());
         QVERIFY(!sweep->Analysis().Points.Ok());
         QVERIFY(std::abs(sweep->Analysis().Points.Points[1].R - (exact.Rs0 + 50)) < 0.05);
         QVERIFY(sweep->lblPoints->text().contains(QStringLiteral("70.7")));
-        QCOMPARE(BoxTexts(), series);
+        QCOMPARE(BoxTexts(), QStringList(5, QString()));
 
         // Back to series-through: found again, and the boxes follow.
         m_window->btnS1Click();

@@ -1,5 +1,8 @@
-// Answers the modal boxes a window test expects, in order, and fails the test on any other.
+// The window tests' fixture: the main window shown offscreen, and the answerer of the modal boxes
+// a test expects, which fails the test on any other.
 #pragma once
+
+#include "ui/u_frmMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -7,8 +10,10 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+#include <QtTest>
 #include <deque>
 #include <functional>
+#include <memory>
 
 namespace quarvo::test {
 
@@ -90,6 +95,35 @@ private:
     QTimer m_timer;
     std::deque<Answer> m_answers;
     QStringList m_unexpected;
+};
+
+// A base of a Qt Test class: StartMainWindow() in init() (or initTestCase()), FinishMainWindow()
+// in cleanup(). Any modal box the test did not Expect fails it, and so does an expected one that
+// never opened.
+class MainWindowFixture {
+protected:
+    // `beforeShow` runs on the built window before it is first shown.
+    void StartMainWindow(TfrmMain::TSecondaryWindows secondary = TfrmMain::TSecondaryWindows::Now,
+                         const std::function<void(TfrmMain&)>& beforeShow = {}) {
+        m_answerer = std::make_unique<ModalAnswerer>();
+        m_window = std::make_unique<TfrmMain>(secondary);
+        if (beforeShow)
+            beforeShow(*m_window);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void FinishMainWindow() {
+        const QStringList unexpected = m_answerer->Unexpected();
+        const bool answered = m_answerer->AllAnswered();
+        m_window.reset();
+        m_answerer.reset();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral(", "))));
+        QVERIFY2(answered, "an expected modal box did not open");
+    }
+
+    std::unique_ptr<TfrmMain> m_window;
+    std::unique_ptr<ModalAnswerer> m_answerer;
 };
 
 } // namespace quarvo::test

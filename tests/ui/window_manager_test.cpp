@@ -2,6 +2,7 @@
 // them (run through with_window_manager.sh; the offscreen platform knows its frames at once).
 #include "ui/u_frmHelp.h"
 #include "ui/u_frmMain.h"
+#include "ui_test_fixture.h"
 
 #include <QPushButton>
 #include <QScreen>
@@ -28,12 +29,10 @@ QString Describe(const QRect& r) {
 
 } // namespace
 
-class WindowManagerTest : public QObject {
+class WindowManagerTest : public QObject, public test::MainWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfrmMain> m_window;
-
     // Where the help window's frame belongs: centred over the main window's frame.
     QPoint HelpPlace() const {
         const QRect over = m_window->frameGeometry();
@@ -49,12 +48,10 @@ private slots:
     }
 
     void init() {
-        m_window = std::make_unique<TfrmMain>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        StartMainWindow();
         QTRY_VERIFY2(Framed(*m_window), "the window manager frames the main window");
     }
-    void cleanup() { m_window.reset(); }
+    void cleanup() { FinishMainWindow(); }
 
     void mainWindowCentredByFrame() {
         const QRect work = m_window->screen()->availableGeometry();
