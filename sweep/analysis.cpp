@@ -14,10 +14,13 @@ std::vector<SweepFile> ReadSweepFiles(const std::vector<std::string>& paths) {
 
 SweepAnalysis AnalyseSweepFiles(const std::vector<SweepFile>& files,
                                 std::optional<Fixture> fixture) {
+    return AnalyseSweepFiles(files, {.fixture = fixture, .SeriesOhm = {}, .DelaySeconds = 0});
+}
+
+SweepAnalysis AnalyseSweepFiles(const std::vector<SweepFile>& files, const SweepOptions& options) {
     SweepAnalysis analysis;
     for (const SweepFile& file : files)
-        analysis.Sweeps.push_back(MakeSweep(
-            file.Data, file.Name, {.fixture = fixture, .SeriesOhm = {}, .DelaySeconds = 0}));
+        analysis.Sweeps.push_back(MakeSweep(file.Data, file.Name, options));
     analysis.Points = ExtractMeasuringPoints(analysis.Sweeps);
     if (analysis.Points.Ok()) {
         TCalcDiagnostics diagnostics;

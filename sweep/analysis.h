@@ -36,5 +36,7 @@ struct SweepAnalysis {
 // be used in the fixture (a one-port file has no transmission).
 SweepAnalysis AnalyseSweepFiles(const std::vector<SweepFile>& files,
                                 std::optional<Fixture> fixture);
+// The same with every option of MakeSweep: the fixture's resistance and a port extension too.
+SweepAnalysis AnalyseSweepFiles(const std::vector<SweepFile>& files, const SweepOptions& options);
 
 } // namespace quarvo::sweep
