@@ -59,6 +59,8 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path) {
 }
 
 SerialPort::~SerialPort() {
+    // The flag lives as long as the terminal; another program holding it open would keep it.
+    ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
 }
 

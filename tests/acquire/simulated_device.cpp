@@ -43,7 +43,7 @@ int BandwidthHz(int count) {
 
 Device::Device(Setup setup, Habits habits, Faults faults)
     : m_setup(std::move(setup)), m_habits(std::move(habits)), m_faults(faults),
-      m_random(m_setup.Seed) {
+      m_random(m_setup.Seed), m_silent(faults.Mute) {
     m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char name[64] = {};
     if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||

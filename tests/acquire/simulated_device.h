@@ -52,6 +52,7 @@ struct Faults {
     int SilentAfterLines = -1;    // answers nothing more after this many scan lines
     int GarbleLine = -1;          // this scan line (counted over all scans) comes garbled, once
     bool GarbleEveryScan = false; // one line of every scan comes garbled
+    bool Mute = false;            // answers nothing at all, not even the echo
 };
 
 class Device {
