@@ -56,7 +56,8 @@ for package in "$@"; do
             "$source_dir/packaging/io.github.quarvo.Quarvo.metainfo.xml" >/dev/null
         ;;
     quarvo-batch)
-        has_paths "$deb" ./usr/bin/quarvo-batch ./usr/share/man/man1/quarvo-batch.1.gz
+        has_paths "$deb" ./usr/bin/quarvo-batch ./usr/share/man/man1/quarvo-batch.1.gz \
+            ./usr/bin/quarvo-measure ./usr/share/man/man1/quarvo-measure.1.gz
         lacks_paths "$deb" ./usr/bin/quarvo
         has_dependencies "$deb" libc6 libstdc\\+\\+6
         if grep -qiE 'qt|fonts-wine' <<<"$(dpkg-deb -f "$deb" Depends)"; then
@@ -65,11 +66,13 @@ for package in "$@"; do
         # The installed command runs, and its manual page reads without a warning.
         root="$out/root"
         dpkg-deb -x "$deb" "$root"
-        "$root/usr/bin/quarvo-batch" --version | grep -qx "quarvo-batch [0-9.]*" ||
-            fail "the packaged quarvo-batch does not run"
-        if ldd "$root/usr/bin/quarvo-batch" | grep -qi qt; then fail "quarvo-batch links Qt"; fi
-        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/quarvo-batch.1.gz" 2>&1 >/dev/null)
-        [ -z "$warnings" ] || fail "manual page: $warnings"
+        for command in quarvo-batch quarvo-measure; do
+            "$root/usr/bin/$command" --version | grep -qx "$command [0-9.]*" ||
+                fail "the packaged $command does not run"
+            if ldd "$root/usr/bin/$command" | grep -qi qt; then fail "$command links Qt"; fi
+            warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$command.1.gz" 2>&1 >/dev/null)
+            [ -z "$warnings" ] || fail "manual page of $command: $warnings"
+        done
         ;;
     *) fail "unknown package $package" ;;
     esac
