@@ -148,6 +148,9 @@ const DeviceInfo& Analyser::Connect() {
 
 void Analyser::Release() {
     try {
+        const auto running = std::chrono::duration_cast<std::chrono::milliseconds>(
+            m_busyUntil - std::chrono::steady_clock::now());
+        m_shell.Sync(std::max(m_timing.Sync, running));
         if (m_originalBandwidth && m_bandwidthCount != m_originalBandwidth)
             Ask("bandwidth " + std::to_string(*m_originalBandwidth));
         Ask("resume");
@@ -190,7 +193,10 @@ std::vector<ScanPoint> Analyser::Scan(std::int64_t start, std::int64_t stop, int
                                       int outmask) {
     const std::string command = "scan " + Hz(start) + " " + Hz(stop) + " " +
                                 std::to_string(points) + " " + std::to_string(outmask);
-    const std::vector<std::string> answer = m_shell.Command(command, ScanTimeout(points, outmask));
+    const std::chrono::milliseconds timeout = ScanTimeout(points, outmask);
+    m_busyUntil = std::chrono::steady_clock::now() + timeout;
+    const std::vector<std::string> answer = m_shell.Command(command, timeout);
+    m_busyUntil = {};
     const auto garbled = [&command](const std::string& what) {
         return DeviceError(Fault::Garbled, "the answer to '" + command + "' " + what);
     };

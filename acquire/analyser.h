@@ -51,7 +51,8 @@ public:
     // sweeping (`pause`). Throws DeviceError.
     const DeviceInfo& Connect();
     // Puts back the IF bandwidth found at Connect and lets the device sweep on its own again
-    // (`resume`). Never throws: the device may be gone.
+    // (`resume`), after a new sync that waits out a scan broken off. Never throws: the device
+    // may be gone.
     void Release();
     const DeviceInfo& Info() const { return m_info; }
 
@@ -86,6 +87,8 @@ private:
     std::optional<int> m_originalBandwidth; // to put back
     int m_pointsSwept = 0;
     std::vector<std::string> m_notes;
+    // Until when a scan that was broken off may still be running on the device.
+    std::chrono::steady_clock::time_point m_busyUntil;
 };
 
 // The limit `info` states, as "p:401" in "Version: 1.2.00 [p:401, IF:12k, ...]".

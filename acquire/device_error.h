@@ -16,6 +16,7 @@ enum class Fault {
     Garbled,     // answers that can't be read, also on a retry
     Refused,     // the device answered a command with an error
     NoResonance, // nothing like a crystal's resonance near the frequency
+    Interrupted, // the user asked to stop (RequestInterrupt)
 };
 
 // what() names no device; the caller puts the device path in front.

@@ -508,7 +508,8 @@ Measurement MeasureCrystal(Analyser& analyser, const MeasureRequest& request) {
         result.Touchstone.clear();
         result.Analysis = {};
     }
-    // A device that hung up or went silent would only make the release wait for its time-outs.
+    // A device that hung up or went silent would only make the release wait for its time-outs;
+    // an interrupted one is put back as it was found.
     if (connected && result.Status != Fault::HungUp && result.Status != Fault::Silent)
         analyser.Release();
     result.PointsSwept = analyser.PointsSwept();

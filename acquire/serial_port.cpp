@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +16,16 @@
 namespace quarvo::acquire {
 
 namespace {
+
+volatile std::sig_atomic_t g_interrupt = 0;
+
+// After a wait ended by a signal: throws when it was the one that asks to stop.
+void ThrowIfInterrupted() {
+    if (g_interrupt != 0) {
+        g_interrupt = 0;
+        throw DeviceError(Fault::Interrupted, "interrupted");
+    }
+}
 
 std::string SystemReason(int error) {
     return std::strerror(error);
@@ -29,6 +40,10 @@ int PollMilliseconds(std::chrono::milliseconds timeout) {
 }
 
 } // namespace
+
+void RequestInterrupt() {
+    g_interrupt = 1;
+}
 
 std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path) {
     // Non-blocking, so that neither the open nor a read waits for a carrier a USB port never has.
@@ -65,6 +80,7 @@ SerialPort::~SerialPort() {
 }
 
 void SerialPort::Write(std::string_view bytes, std::chrono::milliseconds timeout) {
+    ThrowIfInterrupted();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!bytes.empty()) {
         const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
@@ -72,14 +88,18 @@ void SerialPort::Write(std::string_view bytes, std::chrono::milliseconds timeout
             bytes.remove_prefix(static_cast<std::size_t>(written));
             continue;
         }
-        if (written < 0 && errno == EINTR)
+        if (written < 0 && errno == EINTR) {
+            ThrowIfInterrupted();
             continue;
+        }
         if (written < 0 && errno != EAGAIN)
             HungUp(SystemReason(errno));
         pollfd wait{m_fd, POLLOUT, 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         const int ready = ::poll(&wait, 1, PollMilliseconds(left));
+        if (ready < 0 && errno == EINTR)
+            ThrowIfInterrupted();
         if (ready == 0)
             throw DeviceError(Fault::Silent, "the device takes no more input");
         if (ready > 0 && (wait.revents & (POLLHUP | POLLERR)) != 0)
@@ -88,14 +108,17 @@ void SerialPort::Write(std::string_view bytes, std::chrono::milliseconds timeout
 }
 
 bool SerialPort::ReadSome(std::string& buffer, std::chrono::milliseconds timeout) {
+    ThrowIfInterrupted(); // also when the signal came between two waits
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         pollfd wait{m_fd, POLLIN, 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         const int ready = ::poll(&wait, 1, PollMilliseconds(left));
-        if (ready < 0 && errno == EINTR)
+        if (ready < 0 && errno == EINTR) {
+            ThrowIfInterrupted();
             continue;
+        }
         if (ready == 0)
             return false;
         // Read even on a hang-up: the last bytes the device sent may still wait.
@@ -106,6 +129,8 @@ bool SerialPort::ReadSome(std::string& buffer, std::chrono::milliseconds timeout
             return true;
         }
         if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+            if (errno == EINTR)
+                ThrowIfInterrupted();
             if ((wait.revents & (POLLHUP | POLLERR)) != 0)
                 HungUp("its port closed");
             continue;

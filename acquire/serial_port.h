@@ -8,6 +8,11 @@
 
 namespace quarvo::acquire {
 
+// Makes the port's next wait that a signal breaks throw DeviceError (Interrupted), so that the
+// measurement can put the analyser back as it found it. Safe in a signal handler, which must be
+// installed without SA_RESTART.
+void RequestInterrupt();
+
 class SerialPort : public ByteStream {
 public:
     // Opens the port for this program alone, in raw mode (no echo, no line editing, no CR/LF

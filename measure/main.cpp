@@ -18,6 +18,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -202,6 +203,31 @@ TOptions ParseArguments(int argc, char** argv) {
     return options;
 }
 
+// Ctrl+C (or a kill) ends the measurement in an orderly way: the analyser gets its IF bandwidth
+// and its own sweeping back before the command ends by the same signal, so that a shell loop
+// over a lot of crystals stops too.
+volatile std::sig_atomic_t g_signal = 0;
+
+void OnSignal(int signal) {
+    g_signal = signal;
+    acquire::RequestInterrupt();
+}
+
+void CatchSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: the port's wait must end
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+[[noreturn]] void EndBySignal(int signal) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);
+}
+
 bool WriteStandardOutput(std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
            std::fflush(stdout) == 0;
@@ -239,6 +265,7 @@ int Run(int argc, char** argv) {
             device = "auto (" + path + ")";
         }
         const std::unique_ptr<acquire::SerialPort> port = acquire::SerialPort::Open(path);
+        CatchSignals();
         acquire::Analyser analyser(*port);
         const bool progress = isatty(STDERR_FILENO) == 1;
         const std::string fileName =
@@ -259,7 +286,13 @@ int Run(int argc, char** argv) {
         const acquire::Measurement measurement = acquire::MeasureCrystal(analyser, request);
         if (!measurement.Ok()) {
             Report(device, measurement.Error);
+            if (measurement.Status == acquire::Fault::Interrupted && g_signal != 0)
+                EndBySignal(g_signal);
             return 1;
+        }
+        if (g_signal != 0) { // after the last wait on the device
+            Report(device, "interrupted");
+            EndBySignal(g_signal);
         }
         for (const sweep::Note& note : measurement.Notes)
             Report(device, "warning: " + note.Text);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -370,6 +371,44 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{{"--near", "1e7", "x.s1p"},
                    "unexpected argument 'x.s1p': the crystal is measured, not read from a file"},
         TUsageCase{{"--near", "1e7", "--bogus"}, "unknown option '--bogus'"}));
+
+TEST(MeasureCommand, PutsTheAnalyserBackWhenInterrupted) {
+    simulated::Habits slow;
+    slow.PointMs = 0.5; // about 4 ms a point once the IF bandwidth is narrowed
+    Device device(Reflection(kTenMegahertz), slow);
+    const test::TScratchFolder folder;
+    std::vector<std::string> arguments = {"--device", device.Path(), "--near",
+                                          "10e6",     "-o",          "x.s1p"};
+    pid_t pid = 0;
+    const std::string err = folder / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
+    std::string program = QUARVO_MEASURE_COMMAND;
+    std::vector<char*> argv{program.data()};
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Once the IF bandwidth is narrowed, in the middle of the sweeps.
+    const auto narrowed = [&device] {
+        const std::vector<std::string> commands = device.Commands();
+        return std::find(commands.begin(), commands.end(), "bandwidth 7") != commands.end();
+    };
+    for (int wait = 0; wait < 5000 && !narrowed(); ++wait)
+        usleep(1000);
+    ASSERT_TRUE(narrowed());
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(test::ReadBytes(err), device.Path() + ": interrupted\n");
+    EXPECT_EQ(device.BandwidthCount(), 0);
+    EXPECT_FALSE(device.Paused());
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"stderr"});
+}
 
 TEST(MeasureCommand, HelpFitsOneScreenAndTellsTheVersion) {
     const test::TScratchFolder folder;
