@@ -167,13 +167,14 @@ bool Analyser::SetIfBandwidth(double hz) {
     const int count = std::clamp(static_cast<int>(std::ceil(base / hz - 1e-9)) - 1, 0, 511);
     if (count == *m_bandwidthCount)
         return true;
+    // Taken as changed before the answer, so that a release after a failure puts it back.
+    m_bandwidthCount = count;
+    m_bandwidthHz.reset();
     const std::vector<std::string> answer = Ask("bandwidth " + std::to_string(count));
     const BandwidthAnswer parsed = ParseBandwidthAnswer(answer);
     if (!parsed.Count || !parsed.Hz || *parsed.Count != count) {
         m_notes.push_back("the answer to 'bandwidth " + std::to_string(count) + "' (" +
                           Joined(answer) + ") is not understood");
-        m_bandwidthCount = count;
-        m_bandwidthHz.reset();
         return false;
     }
     m_bandwidthCount = parsed.Count;

@@ -12,6 +12,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -101,6 +109,43 @@ void BM_MeasureInstantDevice(benchmark::State& state) {
     state.SetLabel(fixture == sweep::Fixture::Reflection ? "reflection" : "series");
 }
 BENCHMARK(BM_MeasureInstantDevice)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same through the command, started anew for each crystal as a user's loop starts it.
+void BM_CommandInstantDevice(benchmark::State& state) {
+    Device device({.Crystal = kCrystals[0],
+                   .fixture = sweep::Fixture::Reflection,
+                   .SeriesOhm = 50,
+                   .DelaySeconds = 0,
+                   .NoiseRms = 1e-3,
+                   .Seed = 1});
+    std::string program = QUARVO_MEASURE_COMMAND;
+    std::string path = device.Path();
+    std::vector<std::string> arguments = {program, "--device", path, "--near", "10e6"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    // On a loaded machine the wall time is mostly waiting for a core; the command's own processor
+    // time says what our side costs.
+    double cpu = 0;
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        cpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("quarvo-measure failed");
+    }
+    state.counters["command_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_CommandInstantDevice)->Unit(benchmark::kMillisecond);
 
 // A device that takes 1 ms a point and hangs up in the middle of the sweep around fs.
 void BM_HangUpReported(benchmark::State& state) {
