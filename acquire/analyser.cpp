@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <set>
 #include <tuple>
@@ -24,15 +25,13 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
+// The digits at the start of the text ("401," gives 401).
 std::optional<int> LeadingInteger(std::string_view text) {
-    std::size_t length = 0;
-    while (length < text.size() && std::isdigit(static_cast<unsigned char>(text[length])) != 0)
-        ++length;
-    if (length == 0 || length > 9)
+    if (text.empty() || std::isdigit(static_cast<unsigned char>(text.front())) == 0)
         return std::nullopt;
     int value = 0;
-    for (std::size_t i = 0; i < length; ++i)
-        value = value * 10 + (text[i] - '0');
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
+        return std::nullopt;
     return value;
 }
 

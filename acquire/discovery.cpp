@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <fstream>
 #include <system_error>
 #include <tuple>
@@ -27,8 +28,9 @@ std::tuple<std::string, long long, std::string> NaturalKey(const std::string& na
     std::size_t end = name.size();
     while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1])) != 0)
         --end;
-    const std::string digits = name.substr(end, 18);
-    return {name.substr(0, end), digits.empty() ? -1 : std::stoll(digits), name};
+    long long number = -1;
+    std::from_chars(name.data() + end, name.data() + name.size(), number);
+    return {name.substr(0, end), number, name};
 }
 
 } // namespace

@@ -293,6 +293,7 @@ const Points& Strategy::SweepCore(Estimate& estimate) {
     const Points* core = nullptr;
     int inBand = 0;
     double step = 1;
+    bool placed = false;
     for (int attempt = 0; attempt < kMostCoreSweeps; ++attempt) {
         step = std::max(1.0, std::round(estimate.bw / kBandPointsWanted));
         const double half = (kSweepPoints - 1) / 2 * step;
@@ -300,7 +301,7 @@ const Points& Strategy::SweepCore(Estimate& estimate) {
         core = &Take(from, from + 2 * half, kSweepPoints, m_savedChannels, "sweeping around fs");
         const sweep::Sweep sweep = AsSweep(*core);
         const sweep::CircuitFit fit = sweep::FitCrystal({sweep});
-        bool placed = false;
+        placed = false;
         if (fit.Ok()) {
             estimate = {fit.fs, fit.fs / fit.Q, fit.Rm, fit.Lm, fit.C0};
             placed = true;
@@ -322,6 +323,12 @@ const Points& Strategy::SweepCore(Estimate& estimate) {
         if (placed && centred && (inBand >= kBandPointsLeast || step <= 1))
             break;
     }
+    // A departure of S with no conductance peak to it: the parallel resonance, or no crystal.
+    if (!placed || !(estimate.bw > 0) || !(estimate.Lm > 0) || !std::isfinite(estimate.Lm))
+        throw DeviceError(Fault::NoResonance,
+                          "no series resonance near " + Mhz(estimate.fs) +
+                              ": the response found there has no conductance peak (the crystal's "
+                              "parallel resonance?); search nearer to the series resonance");
     if (inBand < kBandPointsLeast)
         m_result.Notes.push_back(
             {"coarse", std::to_string(inBand) +

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -41,7 +42,9 @@ int PointsAsked(const std::string& scan) {
     std::size_t at = 0;
     for (int field = 0; field < 3; ++field)
         at = scan.find(' ', at) + 1;
-    return std::stoi(scan.substr(at, scan.find(' ', at) - at));
+    int points = 0;
+    std::from_chars(scan.data() + at, scan.data() + scan.size(), points);
+    return points;
 }
 
 TEST(Analyser, IdentifiesTheDeviceAndStopsItsSweeping) {

@@ -173,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct TFailureCase {
     const char* Name;
     double NearHz;
+    std::optional<double> SpanHz;
     simulated::Faults Faults;
     Fault Expected;
     const char* Message;
@@ -191,6 +192,7 @@ TEST_P(Failures, GiveNoSweepAndSayWhy) {
     Analyser analyser(*port, kQuick);
     MeasureRequest request;
     request.NearHz = c.NearHz;
+    request.SpanHz = c.SpanHz;
     request.DeviceName = device.Path();
     const auto started = std::chrono::steady_clock::now();
     const Measurement m = MeasureCrystal(analyser, request);
@@ -207,11 +209,16 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, Failures,
     ::testing::Values(
         TFailureCase{
-            "hangs_up", 10e6, {.HangUpAfterLines = 250}, Fault::HungUp, "the device hung up"},
-        TFailureCase{
-            "goes_silent", 10e6, {.SilentAfterLines = 250}, Fault::Silent, "no answer to 'scan "},
+            "hangs_up", 10e6, {}, {.HangUpAfterLines = 250}, Fault::HungUp, "the device hung up"},
+        TFailureCase{"goes_silent",
+                     10e6,
+                     {},
+                     {.SilentAfterLines = 250},
+                     Fault::Silent,
+                     "no answer to 'scan "},
         TFailureCase{"garbles_always",
                      10e6,
+                     {},
                      {.GarbleEveryScan = true},
                      Fault::Garbled,
                      "the answer to 'scan 9980000 10020000 101 3' holds a line that is not a "
@@ -219,14 +226,23 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"no_crystal_there",
                      12e6,
                      {},
+                     {},
                      Fault::NoResonance,
                      "no resonance between 11.976000 MHz and 12.024000 MHz: the strongest "
                      "response changes S by"},
         TFailureCase{"at_the_edge",
                      std::round(kFs / 1.00201),
                      {},
+                     {},
                      Fault::NoResonance,
-                     "no resonance between "}),
+                     "no resonance between "},
+        // In S the parallel resonance is no peak: only the shunt susceptance passing zero.
+        TFailureCase{"parallel_resonance_only",
+                     std::round(kTenMegahertz.ParallelEstimate()),
+                     8000,
+                     {},
+                     Fault::NoResonance,
+                     "no resonance between 10.016573 MHz and "}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Measure, RepeatsAGarbledScanOnceAndSaysSo) {
