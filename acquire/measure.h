@@ -2,7 +2,7 @@
 // around the series resonance fs and the parallel resonance fa densely enough for the fit, and
 // hand back the sweep as a Touchstone file with the analysis of a loaded file.
 //
-// The steps, each a sweep of at most kSweepPoints points:
+// The steps, each a sweep of at most kSweepPoints points but the last:
 // - search the span (by default 0.4 % of the nominal frequency, full width) for the point where S
 //   departs most from the straight line of the rest, which must stand kResonanceSignificance times
 //   above the sweep's noise and not lie at its edge;
@@ -15,9 +15,12 @@
 //   it (1 Hz steps where that is finer than the analyser goes, with the note "coarse");
 // - sweep the flanks to 5 bw or 1.3 times as far as the +-45 degree points, for those points and
 //   the fit;
-// - sweep around fa, as C0 places it (from the search's susceptance away from fs), for C0; once
+// - sweep around fa, as C0 places it (from the search's susceptance away from fs), for C0, with
+//   as many points (101 to 1500) as bring C0 to 0.2 % at the noise of the sweep around fs; once
 //   more where the fit puts fa near the edge of that sweep.
 // The saved sweep joins the sweeps from fs on (not the search): sorted, one point per frequency.
+// It is read back as a loaded file and analysed; the sweep library's fast-sweep check is applied
+// to it in FastSweepCheck (measure.cpp), its one call site.
 #pragma once
 
 #include "acquire/analyser.h"

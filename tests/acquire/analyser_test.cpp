@@ -3,6 +3,7 @@
 #include "acquire/analyser.h"
 #include "acquire/device_error.h"
 #include "acquire/serial_port.h"
+#include "tests/acquire/quick_timing.h"
 #include "tests/acquire/simulated_device.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,7 @@ using sweep::synthetic::Crystal;
 
 const Crystal kCrystal = Crystal::Make(10e6, 12.0, 16.887, 4.1);
 
-// Short time-outs, so that a silent device fails quickly.
-constexpr AnalyserTiming kQuick{.Sync = std::chrono::milliseconds(400),
-                                .Command = std::chrono::milliseconds(300),
-                                .ScanBase = std::chrono::milliseconds(300),
-                                .ScanIfPeriods = 1,
-                                .ScanPoint = std::chrono::microseconds(100)};
+using simulated::kQuickTiming;
 
 std::vector<std::string> Scans(const Device& device) {
     std::vector<std::string> scans;
@@ -204,7 +200,7 @@ TEST_P(DeviceFaults, EndInAClearError) {
     const TFaultCase& c = GetParam();
     Device device({.Crystal = kCrystal}, {}, c.Faults);
     const auto port = SerialPort::Open(device.Path());
-    Analyser analyser(*port, kQuick);
+    Analyser analyser(*port, kQuickTiming);
     analyser.Connect();
     const auto started = std::chrono::steady_clock::now();
     try {
@@ -237,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Analyser, ReportsARefusedScan) {
     Device device({.Crystal = kCrystal});
     const auto port = SerialPort::Open(device.Path());
-    Analyser analyser(*port, kQuick);
+    Analyser analyser(*port, kQuickTiming);
     analyser.Connect();
     try {
         analyser.Sweep(0, 1000, 11, kS11);

@@ -5,6 +5,7 @@
 #include "acquire/measure.h"
 #include "acquire/serial_port.h"
 #include "sweep/touchstone.h"
+#include "tests/acquire/quick_timing.h"
 #include "tests/acquire/simulated_device.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,7 @@ const Crystal kHelpPicture = Crystal::Make(12.9962e6, 31.16422, 5.8196, 2.6);
 const Crystal kHighRm = Crystal::Make(11.4e6, 120.0, 6.5, 3.0);
 const Crystal kOneMegahertz = Crystal::Make(1e6, 250.0, 10.0, 3.5); // bandwidth 16 Hz
 
-constexpr AnalyserTiming kQuick{.Sync = std::chrono::milliseconds(400),
-                                .Command = std::chrono::milliseconds(300),
-                                .ScanBase = std::chrono::milliseconds(300),
-                                .ScanIfPeriods = 1,
-                                .ScanPoint = std::chrono::microseconds(100)};
+using simulated::kQuickTiming;
 
 // 2026-12-15T11:23:35Z
 const auto kTime = std::chrono::system_clock::time_point(std::chrono::seconds(1797333815));
@@ -189,7 +186,7 @@ TEST_P(Failures, GiveNoSweepAndSayWhy) {
     const TFailureCase& c = GetParam();
     Device device({.Crystal = kTenMegahertz}, {}, c.Faults);
     const auto port = SerialPort::Open(device.Path());
-    Analyser analyser(*port, kQuick);
+    Analyser analyser(*port, kQuickTiming);
     MeasureRequest request;
     request.NearHz = c.NearHz;
     request.SpanHz = c.SpanHz;
@@ -248,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Measure, RepeatsAGarbledScanOnceAndSaysSo) {
     Device device({.Crystal = kTenMegahertz}, {}, {.GarbleLine = 150});
     const auto port = SerialPort::Open(device.Path());
-    Analyser analyser(*port, kQuick);
+    Analyser analyser(*port, kQuickTiming);
     MeasureRequest request;
     request.NearHz = 10e6;
     const Measurement m = MeasureCrystal(analyser, request);
