@@ -264,7 +264,7 @@ int Run(int argc, char** argv) {
             path = choice.Path;
             device = "auto (" + path + ")";
         }
-        const std::unique_ptr<acquire::SerialPort> port = acquire::SerialPort::Open(path);
+        std::unique_ptr<acquire::SerialPort> port = acquire::SerialPort::Open(path);
         CatchSignals();
         acquire::Analyser analyser(*port);
         const bool progress = isatty(STDERR_FILENO) == 1;
@@ -284,15 +284,14 @@ int Run(int argc, char** argv) {
                                        [&device](const std::string& step) { Report(device, step); })
                                  : nullptr};
         const acquire::Measurement measurement = acquire::MeasureCrystal(analyser, request);
-        if (!measurement.Ok()) {
-            Report(device, measurement.Error);
-            if (measurement.Status == acquire::Fault::Interrupted && g_signal != 0)
+        const bool interrupted = g_signal != 0; // also after the last wait on the device
+        if (!measurement.Ok() || interrupted) {
+            Report(device, measurement.Ok() ? "interrupted" : measurement.Error);
+            if (interrupted) {
+                port.reset(); // closed, and open to others, before the signal ends the command
                 EndBySignal(g_signal);
+            }
             return 1;
-        }
-        if (g_signal != 0) { // after the last wait on the device
-            Report(device, "interrupted");
-            EndBySignal(g_signal);
         }
         for (const sweep::Note& note : measurement.Notes)
             Report(device, "warning: " + note.Text);
