@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Qt-free part of Quarvo (calc/, log/, sweep/ and quarvo-batch) for another target,
-# runs its tests there under an emulator and packages quarvo-batch for it:
+# Builds the Qt-free part of Quarvo (calc/, log/, sweep/ and quarvo-batch; acquire/ and
+# quarvo-measure on ARM) for another target, runs its tests there under an emulator and packages
+# the commands for it:
 #
 #   tools/cross-test.sh aarch64    64-bit ARM Linux, tests under qemu-user, an arm64 .deb
 #   tools/cross-test.sh windows    64-bit Windows, tests under Wine, a zip
@@ -73,9 +74,10 @@ if [ "$target" = aarch64 ]; then
     deb=$(ls "$build"/quarvo-batch_*_arm64.deb)
     dpkg-deb --field "$deb" Package Architecture Depends
     dpkg-deb --contents "$deb" | grep '\./usr/bin/quarvo-batch$' >/dev/null
-    # The package names libc6 (>= 2.34): the program must need no newer symbols.
-    newest=$(aarch64-linux-gnu-objdump -T "$build/batch/quarvo-batch" | grep -o 'GLIBC_[0-9.]*' |
-        sort -V | tail -n1)
+    dpkg-deb --contents "$deb" | grep '\./usr/bin/quarvo-measure$' >/dev/null
+    # The package names libc6 (>= 2.34): the programs must need no newer symbols.
+    newest=$(aarch64-linux-gnu-objdump -T "$build/batch/quarvo-batch" \
+        "$build/measure/quarvo-measure" | grep -o 'GLIBC_[0-9.]*' | sort -V | tail -n1)
     echo "newest C library symbols: $newest"
     [ "$(printf '%s\n' "$newest" GLIBC_2.34 | sort -V | tail -n1)" = GLIBC_2.34 ]
     echo "package: $deb"

@@ -123,7 +123,8 @@ for package in "$@"; do
         check_manual_page "$root/usr/share/man/man1/quarvo.1.gz"
         ;;
     quarvo-batch)
-        has_paths "$deb" ./usr/bin/quarvo-batch ./usr/share/man/man1/quarvo-batch.1.gz
+        has_paths "$deb" ./usr/bin/quarvo-batch ./usr/share/man/man1/quarvo-batch.1.gz \
+            ./usr/bin/quarvo-measure ./usr/share/man/man1/quarvo-measure.1.gz
         lacks_paths "$deb" ./usr/bin/quarvo
         has_dependencies "$deb" libc6 libstdc\\+\\+6
         if grep -qiE 'qt|fonts-wine' <<<"$(dpkg-deb -f "$deb" Depends)"; then
@@ -132,10 +133,12 @@ for package in "$@"; do
         # The installed command runs, and its manual page reads without a warning.
         root="$out/root"
         dpkg-deb -x "$deb" "$root"
-        "$root/usr/bin/quarvo-batch" --version | grep -qx "quarvo-batch [0-9.]*" ||
-            fail "the packaged quarvo-batch does not run"
-        if ldd "$root/usr/bin/quarvo-batch" | grep -qi qt; then fail "quarvo-batch links Qt"; fi
-        check_manual_page "$root/usr/share/man/man1/quarvo-batch.1.gz"
+        for command in quarvo-batch quarvo-measure; do
+            "$root/usr/bin/$command" --version | grep -qx "$command [0-9.]*" ||
+                fail "the packaged $command does not run"
+            if ldd "$root/usr/bin/$command" | grep -qi qt; then fail "$command links Qt"; fi
+            check_manual_page "$root/usr/share/man/man1/$command.1.gz"
+        done
         ;;
     *) fail "unknown package $package" ;;
     esac

@@ -1,0 +1,34 @@
+// An analyser's USB serial port (CDC ACM), set up as a raw byte stream with POSIX termios.
+#pragma once
+
+#include "acquire/byte_stream.h"
+
+#include <memory>
+#include <string>
+
+namespace quarvo::acquire {
+
+// Makes the port's next wait that a signal breaks throw DeviceError (Interrupted), so that the
+// measurement can put the analyser back as it found it. Safe in a signal handler, which must be
+// installed without SA_RESTART.
+void RequestInterrupt();
+
+class SerialPort : public ByteStream {
+public:
+    // Opens the port for this program alone, in raw mode (no echo, no line editing, no CR/LF
+    // translation, 8 data bits). Throws DeviceError (Open) with the system's reason.
+    static std::unique_ptr<SerialPort> Open(const std::string& path);
+    ~SerialPort() override;
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    void Write(std::string_view bytes, std::chrono::milliseconds timeout) override;
+    bool ReadSome(std::string& buffer, std::chrono::milliseconds timeout) override;
+    void DiscardInput() override;
+
+private:
+    explicit SerialPort(int fd) : m_fd(fd) {}
+    int m_fd;
+};
+
+} // namespace quarvo::acquire
