@@ -205,6 +205,9 @@ sweep::Sweep Strategy::AsSweep(const Points& points) const {
     }
 }
 
+// A response this many times the noise is a resonance worth narrowing in on.
+constexpr double kResonanceSignificance = 10;
+
 Estimate Strategy::Search() {
     const double near = m_request.NearHz;
     const double span = m_request.SpanHz.value_or(kDefaultSpanFraction * near);
@@ -233,11 +236,11 @@ Estimate Strategy::Search() {
     }
     const double noise = std::max(Noise(search), sweep::kNoiseFloor);
     const std::string range = "between " + Mhz(m_searchFrom) + " and " + Mhz(m_searchTo);
-    if (!(departure >= sweep::kResonanceSignificance * noise))
+    if (!(departure >= kResonanceSignificance * noise))
         throw DeviceError(Fault::NoResonance,
                           "no resonance " + range + ": the strongest response changes S by " +
                               sweep::GeneralText(departure, 3) + ", less than " +
-                              sweep::GeneralText(sweep::kResonanceSignificance, 3) +
+                              sweep::GeneralText(kResonanceSignificance, 3) +
                               " times the noise of " + sweep::GeneralText(noise, 3) +
                               "; is the crystal in the fixture, and its frequency near " +
                               Mhz(near) + "?");

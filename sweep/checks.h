@@ -3,6 +3,7 @@
 // fit (fit.h) runs them and reports their findings.
 #pragma once
 
+#include "sweep/fit.h"
 #include "sweep/sweep.h"
 
 #include <optional>
@@ -10,9 +11,6 @@
 #include <vector>
 
 namespace quarvo::sweep::detail {
-
-// No analyser's trace is cleaner than -140 dB; below it an estimate only sees rounding.
-inline constexpr double kNoiseFloor = 1e-7;
 
 // The rms noise of S (complex) along one sweep, from the median of its second differences,
 // which hardly notice the few points where the resonance bends S. It assumes white noise:

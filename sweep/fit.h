@@ -34,6 +34,8 @@
 namespace quarvo::sweep {
 
 inline constexpr int kMinimumFitPoints = 8;
+// No analyser's trace is cleaner than -140 dB; below it a noise estimate only sees rounding.
+inline constexpr double kNoiseFloor = 1e-7;
 // Fewer points than this within the bandwidth fs / Q make the fit coarse.
 inline constexpr int kMinimumBandPoints = 3;
 // A misfit: over some 21 neighbouring points the residual's rms exceeds this many times the
