@@ -135,14 +135,6 @@ std::string FixtureText(const sweep::SweepOptions& options) {
     return text;
 }
 
-// The sweep library's fast-sweep check: whether the device stepped through the resonance faster
-// than the crystal's ring-down lets the response settle. Being written in sweep/; until it lands,
-// this is where it is called, and it finds nothing.
-std::vector<sweep::Note> FastSweepCheck(const sweep::Sweep& /*saved*/,
-                                        std::optional<double> /*ifBandwidthHz*/) {
-    return {};
-}
-
 class Strategy {
 public:
     Strategy(Analyser& analyser, const MeasureRequest& request, Measurement& result,
@@ -482,9 +474,6 @@ void Strategy::Run() {
     sweep::AnalysisOptions options;
     options.Sweep = m_options;
     m_result.Analysis = sweep::AnalyseSweepFiles({file}, options);
-    for (sweep::Note& note :
-         FastSweepCheck(m_result.Analysis.Sweeps.front(), m_result.IfBandwidthHz))
-        m_result.Notes.push_back(std::move(note));
 }
 
 } // namespace

@@ -19,8 +19,8 @@
 //   as many points (101 to 1500) as bring C0 to 0.2 % at the noise of the sweep around fs; once
 //   more where the fit puts fa near the edge of that sweep.
 // The saved sweep joins the sweeps from fs on (not the search): sorted, one point per frequency.
-// It is read back as a loaded file and analysed; the sweep library's fast-sweep check is applied
-// to it in FastSweepCheck (measure.cpp), its one call site.
+// It is read back as a loaded file and analysed, the checks of the measurement (a sweep too fast
+// for the crystal among them) with it.
 #pragma once
 
 #include "acquire/analyser.h"

@@ -1,16 +1,16 @@
 // quarvo-batch: network analyser sweeps of crystals in, their sample log or measured values out.
+#include "batch/crystal.h"
 #include "batch/output.h"
-#include "calc/motional.h"
 #include "calc/regional.h"
 #include "log/codepage.h"
 #include "log/filesave.h"
 #include "log/samplelog.h"
-#include "sweep/extract.h"
-#include "sweep/fit.h"
-#include "sweep/touchstone.h"
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cmath>
+#include <map>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,40 +39,41 @@ namespace {
 using namespace quarvo;
 
 constexpr std::string_view kUsage =
-    "Usage: quarvo-batch [--fixture reflection|series] [--points|--fit] [-o FILE]\n"
+    "Usage: quarvo-batch [--points|--fit|--from points|fit] [--header] [-o FILE]\n"
+    "                    [--fixture reflection|series[:R]] [--delay SECONDS] [--near FREQ]\n"
     "                    SWEEP... [--pair NARROW WIDE]...\n";
 
 constexpr std::string_view kHelp =
     "Measures quartz crystals from network analyser sweeps (Touchstone .s1p/.s2p).\n"
-    "Each SWEEP is one crystal, named after its file without extension; --pair gives\n"
-    "two sweeps of one crystal (NARROW around fs, WIDE up to fa), named after NARROW.\n"
+    "Each SWEEP is one crystal, named after its file without extension (\"-\" reads\n"
+    "standard input); --pair gives two sweeps of one crystal, named after NARROW.\n"
     "\n"
-    "  (default)  the sample log as \"Save stored\" writes it: header, one row per\n"
-    "             crystal, CR LF, the locale's decimal separator and character set\n"
-    "  --points   tab-separated lines, \".\", LF: NAME fLow fHi Rs0 fs fa\n"
-    "             (MHz MHz ohm MHz MHz)\n"
-    "  --fit      the same: NAME Rm Lm Cm C0 fs Q residual (ohm mH fF pF Hz) of the\n"
-    "             circuit fitted to every point; it fails without a resonance or\n"
-    "             convergence, or when the rms residual of S exceeds 3 x the sweep's\n"
-    "             own noise (at least 1e-7): the sweep is not one crystal resonance\n"
-    "  --fixture  reflection: at port 1 (.s1p default); series: port 1 to 2 (.s2p)\n"
+    "  (default)  the sample log as \"Save stored\" writes it, CR LF, the locale's\n"
+    "             separator; --from fit: rows of the fitted circuit, not four points\n"
+    "  --points   NAME fLow fHi Rs0 fs fa (MHz MHz ohm MHz MHz), tab-separated\n"
+    "  --fit      NAME Rm Lm Cm C0 fs Q residual noise u(Rm) u(Lm) u(Cm) u(C0) u(fs)\n"
+    "             VERDICT (ohm mH fF pF Hz; u: standard uncertainty; VERDICT ok or\n"
+    "             what is wrong with the measurement, told on standard error)\n"
+    "  --header   a first line of column names with units (--points, --fit)\n"
+    "  --fixture  reflection (.s1p default) or series (.s2p), :R the resistance\n"
+    "             the crystal sees on each side (series:12.5 for a pi-network)\n"
+    "  --delay    one-way port extension in seconds, taken out of every S\n"
+    "  --near     of several resonances the one nearest FREQ Hz, not the strongest\n"
     "  -o FILE    write to FILE, replacing it only once all is written\n"
     "\n"
-    "  quarvo-batch -o lot7.csv x1.s1p x2.s1p         the log of two crystals\n"
-    "  quarvo-batch --points --pair x3n.s1p x3w.s1p   the points from two sweeps\n"
-    "  quarvo-batch --fit --fixture series x4.s2p     the fitted circuit\n"
+    "  quarvo-batch -o lot7.csv x1.s1p x2.s1p          the log of two crystals\n"
+    "  quarvo-batch --points --pair x3n.s1p x3w.s1p    the points from two sweeps\n"
+    "  quarvo-batch --fit --header --fixture series x4.s2p   the fitted circuit\n"
     "\n"
-    "A crystal that fails is reported on standard error (FILE:LINE: message or\n"
-    "FILE: message) and left out. Exit status 0 all measured, 1 any failed, 2 usage\n"
-    "error. --help, --version; more in quarvo-batch(1).\n";
-
-enum class TMode { Log, Points, Fit };
+    "Numbers: \".\", LF, scientific with 17 digits. Notes and failures go to standard\n"
+    "error as FILE: keyword: sentence or FILE:LINE: message. Exit status 0 all\n"
+    "measured, 1 any without values, 2 usage error. -V, --version; quarvo-batch(1).\n";
 
 struct TOptions {
-    TMode Mode = TMode::Log;
-    std::optional<sweep::Fixture> Fixture;
+    batch::CrystalOptions Crystal;
     std::optional<std::string> Output;
     std::vector<std::vector<std::string>> Crystals; // one or two sweep files each
+    bool Header = false;
     bool Help = false;
     bool Version = false;
 };
@@ -82,141 +83,130 @@ public:
     using runtime_error::runtime_error;
 };
 
+// A number of an option: from_chars, whatever the locale.
+double NumberOf(const std::string& option, const std::string& text) {
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() ||
+        !std::isfinite(value))
+        throw TUsageError(option + " takes a number, not '" + text + "'");
+    return value;
+}
+
 TOptions ParseArguments(int argc, char** argv) {
     TOptions options;
-    std::optional<TMode> mode;
+    std::optional<batch::Mode> mode;
+    std::optional<batch::LogFrom> from;
     bool optionsEnded = false;
+    bool standardInput = false;
+    sweep::AnalysisOptions& analysis = options.Crystal.Analysis;
+    const auto addCrystal = [&](std::vector<std::string> files) {
+        for (const std::string& file : files)
+            if (file == "-") {
+                if (standardInput)
+                    throw TUsageError("standard input ('-') can be read only once");
+                standardInput = true;
+            }
+        options.Crystals.push_back(std::move(files));
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        // "--option VALUE", "--option=VALUE", and for short ones "-oVALUE" as well.
         const auto value = [&](std::string_view option) -> std::string {
-            if (argument.size() > option.size() && argument[option.size()] == '=')
-                return std::string(argument.substr(option.size() + 1));
+            if (argument.size() > option.size()) {
+                const bool glued = option.size() == 2 && option[0] == '-' && option[1] != '-';
+                return std::string(argument.substr(option.size() + (glued ? 0 : 1)));
+            }
             if (i + 1 >= argc)
                 throw TUsageError("option '" + std::string(option) + "' needs an argument");
             return argv[++i];
         };
-        // "--option VALUE" or "--option=VALUE"
         const auto is = [&](std::string_view option) {
             return argument == option ||
                    (argument.starts_with(option) && argument[option.size()] == '=');
         };
         if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
-            options.Crystals.push_back({std::string(argument)});
+            addCrystal({std::string(argument)});
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (argument == "--help" || argument == "-h") {
             options.Help = true;
-        } else if (argument == "--version") {
+        } else if (argument == "--version" || argument == "-V") {
             options.Version = true;
         } else if (argument == "--points" || argument == "--fit") {
-            const TMode chosen = argument == "--points" ? TMode::Points : TMode::Fit;
+            const batch::Mode chosen =
+                argument == "--points" ? batch::Mode::Points : batch::Mode::Fit;
             if (mode && *mode != chosen)
                 throw TUsageError("--points and --fit exclude each other");
             mode = chosen;
+        } else if (is("--from")) {
+            const std::string source = value("--from");
+            if (source != "points" && source != "fit")
+                throw TUsageError("--from takes 'points' or 'fit', not '" + source + "'");
+            from = source == "fit" ? batch::LogFrom::Fit : batch::LogFrom::Points;
+        } else if (argument == "--header") {
+            options.Header = true;
         } else if (is("--fixture")) {
             const std::string fixture = value("--fixture");
-            if (fixture == "reflection")
-                options.Fixture = sweep::Fixture::Reflection;
-            else if (fixture == "series")
-                options.Fixture = sweep::Fixture::Series;
-            else
-                throw TUsageError("the fixture is 'reflection' or 'series', not '" + fixture + "'");
-        } else if (argument == "-o" || is("--output")) {
+            if (fixture == "reflection") {
+                analysis.Sweep.fixture = sweep::Fixture::Reflection;
+            } else if (fixture == "series") {
+                analysis.Sweep.fixture = sweep::Fixture::Series;
+            } else if (fixture.starts_with("series:")) {
+                analysis.Sweep.fixture = sweep::Fixture::Series;
+                const double ohm = NumberOf("--fixture series:R", fixture.substr(7));
+                if (!(ohm > 0))
+                    throw TUsageError("the fixture's resistance must be above 0 ohm");
+                analysis.Sweep.SeriesOhm = ohm;
+            } else {
+                throw TUsageError("the fixture is 'reflection', 'series' or 'series:R', not '" +
+                                  fixture + "'");
+            }
+        } else if (is("--delay")) {
+            analysis.Sweep.DelaySeconds = NumberOf("--delay", value("--delay"));
+        } else if (is("--near")) {
+            const double near = NumberOf("--near", value("--near"));
+            if (!(near > 0))
+                throw TUsageError("--near takes a frequency above 0 Hz");
+            analysis.Fit.NearHz = near;
+        } else if (argument.starts_with("-o") || is("--output")) {
             if (options.Output)
                 throw TUsageError("only one output file can be given");
-            options.Output = value(argument == "-o" ? "-o" : "--output");
+            options.Output = value(argument.starts_with("--") ? "--output" : "-o");
         } else if (argument == "--pair") {
             if (i + 2 >= argc)
                 throw TUsageError("option '--pair' needs two sweep files");
-            options.Crystals.push_back({argv[i + 1], argv[i + 2]});
+            addCrystal({argv[i + 1], argv[i + 2]});
             i += 2;
         } else {
             throw TUsageError("unknown option '" + std::string(argument) + "'");
         }
     }
-    options.Mode = mode.value_or(TMode::Log);
+    options.Crystal.mode = mode.value_or(batch::Mode::Log);
+    if (from && mode)
+        throw TUsageError("--from chooses the log's values; it goes without --points and --fit");
+    options.Crystal.From = from.value_or(batch::LogFrom::Points);
     if (!options.Help && !options.Version && options.Crystals.empty())
         throw TUsageError("no sweep file given");
     return options;
 }
 
-// One crystal's line or log row, or why it has none, and what standard error gets for it.
-struct TOutcome {
-    bool Ok = false;
-    std::string Text;
-    std::string Messages;
-};
-
-struct TContext {
-    const TOptions& Options;
-    std::string DecimalSeparator;
-    char FieldSeparator;
-};
-
-TOutcome MeasureCrystal(const std::vector<std::string>& files, const TContext& context) {
-    TOutcome outcome;
-    const std::string& file = files.front();
-    const auto fail = [&](const std::string& message) {
-        outcome.Messages += message + '\n';
-        return outcome;
-    };
-    try {
-        const std::string name = batch::CrystalName(file);
-        if (const std::string problem = batch::NameProblem(name, context.FieldSeparator);
-            !problem.empty())
-            return fail(file + ": " + problem);
-
-        std::vector<sweep::Sweep> sweeps;
-        for (const std::string& path : files)
-            sweeps.push_back(sweep::MakeSweep(
-                sweep::ReadTouchstone(path), path,
-                {.fixture = context.Options.Fixture, .SeriesOhm = {}, .DelaySeconds = 0}));
-
-        if (context.Options.Mode == TMode::Fit) {
-            const sweep::CircuitFit fit = sweep::FitCrystal(sweeps);
-            if (!fit.Ok())
-                return fail(file + ": " + fit.Error);
-            outcome.Text = batch::FitLine(name, fit);
-            outcome.Ok = true;
-            return outcome;
-        }
-
-        const sweep::Extraction extraction = sweep::ExtractMeasuringPoints(sweeps);
-        if (!extraction.Ok())
-            return fail(file + ": " + extraction.Error);
-        for (const std::string& warning : extraction.Warnings)
-            outcome.Messages += file + ": warning: " + warning + '\n';
-        const TMeasuringPoints points = extraction.MeasuringPoints();
-        if (context.Options.Mode == TMode::Points) {
-            outcome.Text = batch::PointsLine(name, points);
-            outcome.Ok = true;
-            return outcome;
-        }
-
-        TMotionalParameters params;
-        TCalcDiagnostics diagnostics;
-        if (const TCalcFault fault = CalculateMotionalParameters(points, params, diagnostics);
-            fault != cfNone)
-            return fail(file + ": " + CalcFaultMessage(fault));
-        outcome.Text = FormatSampleRow(name, params, context.DecimalSeparator);
-        outcome.Ok = true;
-        return outcome;
-    } catch (const sweep::ReadError& error) {
-        return fail(error.what()); // already "FILE:LINE: message"
-    } catch (const std::exception& error) {
-        return fail(file + ": " + error.what());
-    }
-}
-
 // The crystals are independent, so they are measured on every core; the results keep the order
 // given.
-std::vector<TOutcome> MeasureAll(const TContext& context) {
-    const auto& crystals = context.Options.Crystals;
-    std::vector<TOutcome> outcomes(crystals.size());
+std::vector<batch::CrystalOutcome> MeasureAll(const TOptions& options, char fieldSeparator) {
+    const auto& crystals = options.Crystals;
+    std::vector<batch::CrystalOutcome> outcomes(crystals.size());
     std::atomic<std::size_t> next = 0;
     const auto work = [&] {
-        for (std::size_t i = next++; i < crystals.size(); i = next++)
-            outcomes[i] = MeasureCrystal(crystals[i], context);
+        for (std::size_t i = next++; i < crystals.size(); i = next++) {
+            const std::string& file = crystals[i].front();
+            const std::string name = batch::CrystalName(file);
+            if (const std::string problem = batch::NameProblem(name, fieldSeparator);
+                !problem.empty())
+                outcomes[i] = {false, {}, file + ": " + problem + '\n'};
+            else
+                outcomes[i] = batch::MeasureCrystalFiles(crystals[i], name, options.Crystal);
+        }
     };
     const std::size_t threads =
         std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), crystals.size());
@@ -225,6 +215,18 @@ std::vector<TOutcome> MeasureAll(const TContext& context) {
         workers.emplace_back(work);
     work();
     return outcomes;
+}
+
+// Two inputs that come out under one name can't be told apart in the output.
+void WarnOfSharedNames(const TOptions& options) {
+    std::map<std::string, std::string> first;
+    for (const auto& files : options.Crystals) {
+        const std::string name = batch::CrystalName(files.front());
+        const auto [at, added] = first.emplace(name, files.front());
+        if (!added)
+            std::fprintf(stderr, "quarvo-batch: warning: %s and %s are both named %s\n",
+                         at->second.c_str(), files.front().c_str(), name.c_str());
+    }
 }
 
 bool WriteStandardOutput(std::string_view bytes) {
@@ -249,32 +251,36 @@ int Run(int argc, char** argv) {
         return WriteStandardOutput("quarvo-batch " QUARVO_VERSION "\n") ? 0 : 1;
 
     // Read once, so the names are checked against the separator the rows are written with.
-    const std::string decimalSeparator = UserDecimalSeparator();
-    const TContext context{options, decimalSeparator,
-                           options.Mode == TMode::Log ? RowFieldSeparator(decimalSeparator) : '\t'};
-    const std::vector<TOutcome> outcomes = MeasureAll(context);
+    const bool log = options.Crystal.mode == batch::Mode::Log;
+    options.Crystal.DecimalSeparator = UserDecimalSeparator();
+    WarnOfSharedNames(options);
+    const std::vector<batch::CrystalOutcome> outcomes =
+        MeasureAll(options, log ? RowFieldSeparator(options.Crystal.DecimalSeparator) : '\t');
 
-    bool allOk = true;
-    TSampleLog log;
-    std::string lines;
-    for (const TOutcome& outcome : outcomes) {
+    bool allOk = true, anyOk = false;
+    TSampleLog sampleLog;
+    std::string lines = options.Header ? batch::HeaderLine(options.Crystal.mode) : "";
+    for (const batch::CrystalOutcome& outcome : outcomes) {
         std::fputs(outcome.Messages.c_str(), stderr);
         allOk = allOk && outcome.Ok;
+        anyOk = anyOk || outcome.Ok;
         if (!outcome.Ok)
             continue;
-        if (options.Mode == TMode::Log)
-            log.Append(outcome.Text);
+        if (log)
+            sampleLog.Append(outcome.Text);
         else
             lines += outcome.Text;
     }
+    // Without a single row there is nothing to write: no header alone, no file touched.
+    if (!anyOk)
+        return 1;
 
     try {
-        if (options.Mode == TMode::Log && options.Output)
-            log.SaveToFile(*options.Output);
+        if (log && options.Output)
+            sampleLog.SaveToFile(*options.Output);
         else if (options.Output)
             WriteFileBytes(*options.Output, lines);
-        else if (!WriteStandardOutput(options.Mode == TMode::Log
-                                          ? EncodeForCodePage(log.Text(), SystemCodePage())
+        else if (!WriteStandardOutput(log ? EncodeForCodePage(sampleLog.Text(), SystemCodePage())
                                           : lines)) {
             std::fprintf(stderr, "quarvo-batch: standard output: %s\n", std::strerror(errno));
             return 1;

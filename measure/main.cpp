@@ -75,7 +75,7 @@ struct TOptions {
         .fixture = sweep::Fixture::Reflection, .SeriesOhm = {}, .DelaySeconds = 0};
     std::optional<std::string> Output;
     std::optional<std::string> Name;
-    measure::RowMode Mode = measure::RowMode::Fit;
+    batch::Mode Mode = batch::Mode::Fit;
     bool Help = false;
     bool Version = false;
 };
@@ -104,7 +104,7 @@ std::string Lowered(std::string text) {
 
 TOptions ParseArguments(int argc, char** argv) {
     TOptions options;
-    std::optional<measure::RowMode> mode;
+    std::optional<batch::Mode> mode;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         // "--option VALUE" or "--option=VALUE"
@@ -122,11 +122,11 @@ TOptions ParseArguments(int argc, char** argv) {
         };
         if (argument == "--help" || argument == "-h") {
             options.Help = true;
-        } else if (argument == "--version") {
+        } else if (argument == "--version" || argument == "-V") {
             options.Version = true;
         } else if (argument == "--points" || argument == "--fit") {
-            const measure::RowMode chosen =
-                argument == "--points" ? measure::RowMode::Points : measure::RowMode::Fit;
+            const batch::Mode chosen =
+                argument == "--points" ? batch::Mode::Points : batch::Mode::Fit;
             if (mode && *mode != chosen)
                 throw TUsageError("--points and --fit exclude each other");
             mode = chosen;
@@ -172,7 +172,7 @@ TOptions ParseArguments(int argc, char** argv) {
                               "': the crystal is measured, not read from a file");
         }
     }
-    options.Mode = mode.value_or(measure::RowMode::Fit);
+    options.Mode = mode.value_or(batch::Mode::Fit);
     if (options.Help || options.Version)
         return options;
     if (!options.Near)
@@ -296,12 +296,12 @@ int Run(int argc, char** argv) {
         for (const sweep::Note& note : measurement.Notes)
             Report(device, "warning: " + note.Text);
 
-        const measure::Row row =
-            measure::CrystalRow(measurement.Touchstone, *options.Name, options.Mode, options.Sweep);
-        for (const std::string& warning : row.Warnings)
-            Report(device, "warning: " + warning);
+        // The notes and failures as quarvo-batch gives them for the saved sweep.
+        const batch::CrystalOutcome row = measure::CrystalRow(
+            measurement.Touchstone, fileName, *options.Name, options.Mode, options.Sweep);
+        std::fputs(row.Messages.c_str(), stderr);
         if (!row.Ok) {
-            Report(device, row.Error);
+            Report(device, "the measured sweep gives no values (see above)");
             return 1;
         }
         if (options.Output)

@@ -1,42 +1,22 @@
 #include "measure/row.h"
 
-#include "batch/output.h"
-#include "sweep/extract.h"
-#include "sweep/fit.h"
 #include "sweep/touchstone.h"
-
-#include <exception>
 
 namespace quarvo::measure {
 
-Row CrystalRow(std::string_view touchstone, const std::string& name, RowMode mode,
-               const sweep::SweepOptions& options) {
-    Row row;
+batch::CrystalOutcome CrystalRow(std::string_view touchstone, const std::string& fileName,
+                                 const std::string& name, batch::Mode mode,
+                                 const sweep::SweepOptions& options) {
+    batch::CrystalOptions crystal;
+    crystal.mode = mode;
+    crystal.Analysis.Sweep = options;
     try {
         const int ports = options.fixture == sweep::Fixture::Series ? 2 : 1;
-        const std::vector<sweep::Sweep> sweeps = {
-            sweep::MakeSweep(sweep::ParseTouchstone(touchstone, name, ports), name, options)};
-        if (mode == RowMode::Fit) {
-            const sweep::CircuitFit fit = sweep::FitCrystal(sweeps);
-            if (!fit.Ok()) {
-                row.Error = fit.Error;
-                return row;
-            }
-            row.Text = batch::FitLine(name, fit);
-        } else {
-            const sweep::Extraction extraction = sweep::ExtractMeasuringPoints(sweeps);
-            if (!extraction.Ok()) {
-                row.Error = extraction.Error;
-                return row;
-            }
-            row.Warnings = extraction.Warnings;
-            row.Text = batch::PointsLine(name, extraction.MeasuringPoints());
-        }
-        row.Ok = true;
-    } catch (const std::exception& error) {
-        row.Error = error.what();
+        return batch::MeasureCrystal(
+            {{fileName, sweep::ParseTouchstone(touchstone, fileName, ports)}}, name, crystal);
+    } catch (const sweep::ReadError& error) {
+        return {false, {}, std::string(error.what()) + '\n'};
     }
-    return row;
 }
 
 } // namespace quarvo::measure
