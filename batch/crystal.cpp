@@ -31,8 +31,8 @@ CrystalOutcome MeasureCrystal(const std::vector<sweep::SweepFile>& files, const 
     };
     try {
         sweep::AnalysisOptions analysisOptions = options.Analysis;
-        const bool fitted =
-            options.mode == Mode::Fit || (options.mode == Mode::Log && options.From == LogFrom::Fit);
+        const bool fitted = options.mode == Mode::Fit ||
+                            (options.mode == Mode::Log && options.From == LogFrom::Fit);
         // The four points are told by the fit where the resonance really is and what is wrong
         // with the measurement, so it runs for them too.
         analysisOptions.What = fitted ? sweep::Compute::Fit : sweep::Compute::Both;

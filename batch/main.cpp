@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <map>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,35 +39,32 @@ namespace {
 using namespace quarvo;
 
 constexpr std::string_view kUsage =
-    "Usage: quarvo-batch [--points|--fit|--from points|fit] [--header] [-o FILE]\n"
-    "                    [--fixture reflection|series[:R]] [--delay SECONDS] [--near FREQ]\n"
+    "Usage: quarvo-batch [--points|--fit|--from fit] [--header] [-o FILE] [--near F]\n"
+    "                    [--fixture reflection|series[:R]] [--delay SECONDS]\n"
     "                    SWEEP... [--pair NARROW WIDE]...\n";
 
 constexpr std::string_view kHelp =
-    "Measures quartz crystals from network analyser sweeps (Touchstone .s1p/.s2p).\n"
-    "Each SWEEP is one crystal, named after its file without extension (\"-\" reads\n"
-    "standard input); --pair gives two sweeps of one crystal, named after NARROW.\n"
-    "\n"
-    "  (default)  the sample log as \"Save stored\" writes it, CR LF, the locale's\n"
-    "             separator; --from fit: rows of the fitted circuit, not four points\n"
+    "Measures quartz crystals from network analyser sweeps (Touchstone .s1p/.s2p),\n"
+    "one per SWEEP, named after its file (\"-\": standard input); two with --pair.\n"
+    "  (default)  the sample log as \"Save stored\" writes it; --from fit: fitted rows\n"
     "  --points   NAME fLow fHi Rs0 fs fa (MHz MHz ohm MHz MHz), tab-separated\n"
     "  --fit      NAME Rm Lm Cm C0 fs Q residual noise u(Rm) u(Lm) u(Cm) u(C0) u(fs)\n"
-    "             VERDICT (ohm mH fF pF Hz; u: standard uncertainty; VERDICT ok or\n"
-    "             what is wrong with the measurement, told on standard error)\n"
-    "  --header   a first line of column names with units (--points, --fit)\n"
-    "  --fixture  reflection (.s1p default) or series (.s2p), :R the resistance\n"
-    "             the crystal sees on each side (series:12.5 for a pi-network)\n"
-    "  --delay    one-way port extension in seconds, taken out of every S\n"
-    "  --near     of several resonances the one nearest FREQ Hz, not the strongest\n"
+    "             VERDICT (ohm mH fF pF Hz; u: standard uncertainty; VERDICT ok\n"
+    "             or the keywords of what is wrong, explained on standard error)\n"
+    "  --header   first a line of column names with units (--points, --fit)\n"
+    "  --fixture  reflection (.s1p default) or series (.s2p); series:R when the\n"
+    "             crystal sees R ohm on each side (12.5 for a pi-network)\n"
+    "  --delay    one-way port extension in seconds; --near F: the resonance nearest\n"
+    "             F Hz, not the strongest\n"
     "  -o FILE    write to FILE, replacing it only once all is written\n"
     "\n"
     "  quarvo-batch -o lot7.csv x1.s1p x2.s1p          the log of two crystals\n"
     "  quarvo-batch --points --pair x3n.s1p x3w.s1p    the points from two sweeps\n"
     "  quarvo-batch --fit --header --fixture series x4.s2p   the fitted circuit\n"
     "\n"
-    "Numbers: \".\", LF, scientific with 17 digits. Notes and failures go to standard\n"
-    "error as FILE: keyword: sentence or FILE:LINE: message. Exit status 0 all\n"
-    "measured, 1 any without values, 2 usage error. -V, --version; quarvo-batch(1).\n";
+    "Numbers have \".\" and 17 digits. Failures and notes go to standard error\n"
+    "(FILE:LINE: message, FILE: keyword: sentence). Exit status 0 all measured,\n"
+    "1 any without values, 2 usage error. -V, --version; more in quarvo-batch(1).\n";
 
 struct TOptions {
     batch::CrystalOptions Crystal;

@@ -350,7 +350,7 @@ TEST_F(BatchCommand, FitsTheCircuitAlsoWhereTheFourPointsFail) {
                            ExpectedFitLine(Folder(), {"high.s1p"}) +
                            ExpectedFitLine(Folder(), {"x3n.s1p", "x3w.s1p"}));
     const std::vector<double> high = Numbers(ExpectedFitLine(Folder(), {"high.s1p"}), '\t', '.');
-    ASSERT_EQ(high.size(), 7u);
+    ASSERT_EQ(high.size(), 14u); // 13 numbers and the verdict
     EXPECT_NEAR(high[0], kHighRm.Branches[0].Rm, 1e-4 * kHighRm.Branches[0].Rm);
     EXPECT_NEAR(high[1], kHighRm.Branches[0].Lm * 1e3, 1e-4 * kHighRm.Branches[0].Lm * 1e3);
 
@@ -376,7 +376,11 @@ TEST_F(BatchCommand, WarnsOfACoarseSweepButGivesItsPoints) {
     const TRun run = Run({"--points", "coarse.s1p"});
     EXPECT_EQ(run.Exit, 0);
     EXPECT_EQ(run.Out, batch::PointsLine("coarse", extraction.MeasuringPoints()));
-    EXPECT_EQ(run.Err, warnings);
+    // The check of the measurement says so first, then the points' own warning.
+    EXPECT_TRUE(run.Err.starts_with("coarse.s1p: coarse: only 2 points lie within the "
+                                    "resonance's bandwidth"))
+        << run.Err;
+    EXPECT_TRUE(run.Err.ends_with("\n" + warnings)) << run.Err;
 }
 
 TEST_F(BatchCommand, LeavesOutAFailingCrystalAndGoesOn) {
@@ -468,8 +472,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TUsageCase{{"--points"}, "no sweep file given"},
                       TUsageCase{{"--bogus", "x1.s1p"}, "unknown option '--bogus'"},
                       TUsageCase{{"-x", "x1.s1p"}, "unknown option '-x'"},
-                      TUsageCase{{"--fixture", "port1", "x1.s1p"},
-                                 "the fixture is 'reflection' or 'series', not 'port1'"},
+                      TUsageCase{
+                          {"--fixture", "port1", "x1.s1p"},
+                          "the fixture is 'reflection', 'series' or 'series:R', not 'port1'"},
                       TUsageCase{{"x1.s1p", "--fixture"}, "option '--fixture' needs an argument"},
                       TUsageCase{{"x1.s1p", "-o"}, "option '-o' needs an argument"},
                       TUsageCase{{"-o", "out.csv", "-o", "out.csv", "x1.s1p"},
@@ -491,8 +496,8 @@ TEST_F(BatchCommand, HelpFitsOneScreen) {
     const TRun run = Run({"--help"});
     EXPECT_EQ(run.Exit, 0);
     EXPECT_EQ(run.Err, "");
-    EXPECT_TRUE(run.Out.starts_with("Usage: quarvo-batch [--fixture reflection|series] "
-                                    "[--points|--fit] [-o FILE]\n"))
+    EXPECT_TRUE(run.Out.starts_with("Usage: quarvo-batch [--points|--fit|--from fit] [--header] "
+                                    "[-o FILE] [--near F]\n"))
         << run.Out;
     int lines = 0;
     std::size_t start = 0;

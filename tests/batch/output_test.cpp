@@ -59,17 +59,26 @@ INSTANTIATE_TEST_SUITE_P(
                          "the name holds a line break, which would break its line: "
                          "rename the file"}));
 
-// The fields between the tabs, without the name and the final LF.
-std::vector<double> Fields(const std::string& line, const std::string& name) {
+// The fields between the tabs, without the name and the final LF: numbers up to `last`, which
+// is text.
+std::vector<double> Fields(const std::string& line, const std::string& name,
+                           std::string* last = nullptr) {
     EXPECT_TRUE(line.starts_with(name + '\t')) << line;
     EXPECT_TRUE(line.ends_with('\n')) << line;
     std::vector<double> values;
     std::size_t start = name.size() + 1;
     while (start < line.size()) {
         const std::size_t end = line.find_first_of("\t\n", start);
+        if (last != nullptr && end + 1 == line.size()) {
+            *last = line.substr(start, end - start);
+            break;
+        }
         double value = 0;
         const auto result = std::from_chars(line.data() + start, line.data() + end, value);
         EXPECT_TRUE(result.ec == std::errc() && result.ptr == line.data() + end)
+            << line.substr(start, end - start);
+        // One notation for every column: d.dddddddddddddddde+XX, 17 digits.
+        EXPECT_EQ(line.find('e', start) - start - (line[start] == '-'), 18u)
             << line.substr(start, end - start);
         values.push_back(value);
         start = end + 1;
@@ -77,17 +86,21 @@ std::vector<double> Fields(const std::string& line, const std::string& name) {
     return values;
 }
 
-TEST(PointsLine, HoldsTheFivePointsInTheBoxesUnits) {
+TEST(PointsLine, HoldsTheFivePointsInTheBoxesUnitsReadBackExactly) {
     const TMeasuringPoints points{12.99625, 12.996948, 31.16422, 12.996597, 13.010974};
     EXPECT_EQ(PointsLine("x12", points),
-              "x12\t12.99625\t12.996948\t31.16422\t12.996597\t13.010974\n");
+              "x12\t1.2996250000000000e+01\t1.2996948000000000e+01\t3.1164220000000000e+01\t"
+              "1.2996597000000000e+01\t1.3010973999999999e+01\n");
     const TMeasuringPoints exact{0.1 + 0.2, 1e-7, 1.5e20, -0.0, 1.0 / 3};
-    EXPECT_EQ(PointsLine("x", exact),
-              "x\t0.30000000000000004\t1e-07\t1.5e+20\t-0\t0.3333333333333333\n");
+    const std::vector<double> values = Fields(PointsLine("x", exact), "x");
+    const std::vector<double> expected{exact.fLow, exact.fHi, exact.Rs0, exact.fs, exact.fa};
+    ASSERT_EQ(values, expected);
+    EXPECT_TRUE(std::signbit(values[3]));
 }
 
-TEST(FitLine, HoldsTheCircuitInOhmMillihenryFemtofaradPicofaradHertz) {
+TEST(FitLine, HoldsTheCircuitItsUncertaintiesAndTheVerdict) {
     sweep::CircuitFit fit;
+    fit.Status = sweep::FitStatus::Ok;
     fit.Rm = 31.5;
     fit.Lm = 29.9e-3;
     fit.Cm = 5.01e-15;
@@ -96,11 +109,21 @@ TEST(FitLine, HoldsTheCircuitInOhmMillihenryFemtofaradPicofaradHertz) {
     fit.fa = 13010974; // not part of the line
     fit.Q = 78367.25;
     fit.Residual = 1.5e-4;
-    const std::vector<double> values = Fields(FitLine("x12", fit), "x12");
-    const std::vector<double> expected{31.5, 29.9, 5.01, 2.27, 12996599.5, 78367.25, 1.5e-4};
+    fit.Noise = 1.25e-4;
+    fit.U = {.Rm = 0.01, .Lm = 2e-6, .Cm = 3e-19, .C0 = 4e-15, .fs = 0.5, .fa = 0, .Q = 0};
+    std::string verdict;
+    std::vector<double> values = Fields(FitLine("x12", fit), "x12", &verdict);
+    // ohm, mH, fF, pF, Hz; the uncertainties in the same units.
+    const std::vector<double> expected{31.5,    29.9, 5.01, 2.27, 12996599.5, 78367.25, 1.5e-4,
+                                       1.25e-4, 0.01, 2e-3, 3e-4, 4e-3,       0.5};
     ASSERT_EQ(values.size(), expected.size());
     for (std::size_t i = 0; i < values.size(); ++i)
         EXPECT_NEAR(values[i], expected[i], 4e-16 * expected[i]) << "field " << i + 1;
+    EXPECT_EQ(verdict, "ok");
+
+    fit.Findings = {{"fixture", "..."}, {"coarse", "..."}};
+    Fields(FitLine("x12", fit), "x12", &verdict);
+    EXPECT_EQ(verdict, "fixture,coarse");
 }
 
 } // namespace

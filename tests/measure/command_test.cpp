@@ -186,7 +186,8 @@ TEST_P(Measured, PrintsWhatQuarvoBatchPrintsForTheSavedSweep) {
     const std::vector<double> values = Numbers(run.Out);
     ASSERT_FALSE(values.empty()) << run.Out;
     if (c.Arguments.front() == "--fit") {
-        ASSERT_EQ(values.size(), 7u) << run.Out;
+        ASSERT_EQ(values.size(), 14u) << run.Out; // 13 numbers and the verdict
+        EXPECT_TRUE(run.Out.ends_with("\tok\n")) << run.Out;
         EXPECT_NEAR(values[0], 12.0, 0.12);                                        // Rm
         EXPECT_NEAR(values[4], kTenMegahertz.Branches[0].MotionalFrequency(), 10); // fs
     } else {
@@ -213,7 +214,7 @@ TEST(MeasureCommand, NamesTheLineAndSavesNothingWithoutAFile) {
                                                "--span", "52000", "--name", "x 4"});
     ASSERT_EQ(named.Exit, 0) << named.Err;
     EXPECT_TRUE(named.Out.starts_with("x 4\t")) << named.Out;
-    EXPECT_EQ(Numbers(named.Out).size(), 7u) << named.Out;
+    EXPECT_EQ(Numbers(named.Out).size(), 14u) << named.Out; // 13 numbers and the verdict
 
     const TRun unnamed =
         Measure(folder.Path(), {"--points", "--device", device.Path(), "--near", "12996200"});
