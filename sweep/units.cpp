@@ -155,6 +155,37 @@ std::string SignedFixedText(double value, int decimals, bool sign) {
     return sign && value > 0 ? "+" + text : text;
 }
 
+namespace {
+
+// The next nice step below `step`: 5 after 10, 2 (or 2.5) after 5, 1 after 2.
+double SmallerStep(double step, bool allowTwoAndHalf) {
+    const double power = PowerOfTen(DecimalExponent(step));
+    for (double mantissa : {5.0, 2.5, 2.0, 1.0}) {
+        if (mantissa == 2.5 && !allowTwoAndHalf)
+            continue;
+        if (mantissa * power < step * (1 - 1e-9))
+            return mantissa * power;
+    }
+    return 0.5 * power;
+}
+
+// A nice step for about `steps` steps over [from, to] that gives at least three ticks, the ends
+// widened to whole steps or not.
+double StepWithTicks(double from, double to, int steps, bool allowTwoAndHalf, bool widen) {
+    double step = NiceStep((to - from) / std::max(1, steps), allowTwoAndHalf);
+    const auto ticks = [&](double s) {
+        return widen
+                   ? SteppedValues(std::floor(from / s + 1e-9) * s, std::ceil(to / s - 1e-9) * s, s)
+                         .size()
+                   : SteppedValues(from, to, s).size();
+    };
+    for (int i = 0; i < 8 && ticks(step) < 3; ++i)
+        step = SmallerStep(step, allowTwoAndHalf);
+    return step;
+}
+
+} // namespace
+
 double NiceStep(double raw, bool allowTwoAndHalf) {
     if (!(raw > 0) || !std::isfinite(raw))
         return 1;
@@ -170,7 +201,7 @@ double NiceStep(double raw, bool allowTwoAndHalf) {
 
 Axis FrequencyAxis(double fromHz, double toHz, const AxisOptions& options) {
     Separate(fromHz, toHz, std::max(std::abs(fromHz + toHz) * 5e-10, 1e-3));
-    const double step = NiceStep((toHz - fromHz) / std::max(1, options.Steps), false);
+    const double step = StepWithTicks(fromHz, toHz, options.Steps, false, options.Widen);
     Axis axis;
     SetEnds(axis, fromHz, toHz, step, options.Widen);
     const std::vector<double> ticks = SteppedValues(axis.Min, axis.Max, step);
@@ -189,7 +220,7 @@ Axis FrequencyAxis(double fromHz, double toHz, const AxisOptions& options) {
     double centre = std::round(mid / step) * step;
     for (double grain = step * 10; grain < span * 1e3; grain *= 10) {
         const double rounder = std::round(mid / grain) * grain;
-        if (std::abs(rounder - mid) > span / 4)
+        if (std::abs(rounder - mid) > span / 3)
             break;
         centre = rounder;
     }
@@ -207,7 +238,7 @@ Axis FrequencyAxis(double fromHz, double toHz, const AxisOptions& options) {
 Axis PrefixedAxis(double from, double to, std::string_view quantity, std::string_view base,
                   const AxisOptions& options) {
     Separate(from, to, std::max((std::abs(from) + std::abs(to)) * 1e-9, 1e-12));
-    const double step = NiceStep((to - from) / std::max(1, options.Steps), true);
+    const double step = StepWithTicks(from, to, options.Steps, true, options.Widen);
     Axis axis;
     SetEnds(axis, from, to, step, options.Widen);
     const Unit unit = UnitFor(std::max(std::abs(axis.Min), std::abs(axis.Max)), base, 0, 9);
@@ -222,7 +253,7 @@ Axis PlainAxis(double from, double to, std::string_view caption, const AxisOptio
     Separate(from, to, std::max((std::abs(from) + std::abs(to)) * 1e-9, 1e-12));
     const double raw = (to - from) / std::max(1, options.Steps);
     // Angles read best in steps of 15, 30, 45 or 90 degrees once the steps pass 10.
-    double step = NiceStep(raw, true);
+    double step = StepWithTicks(from, to, options.Steps, true, options.Widen);
     if (caption.find("\u00B0") != std::string_view::npos && raw > 10)
         for (double degrees : {15.0, 30.0, 45.0, 90.0, 180.0})
             if (degrees >= raw) {

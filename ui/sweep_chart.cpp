@@ -51,7 +51,6 @@ Qt::PenStyle SweepStyle(std::size_t sweep) {
 } // namespace
 
 TSweepChart::TSweepChart(TRChart& chart) : m_chart(chart) {
-    m_chart.SetMargins({64, 24, 48, 40});
     m_chart.SetPlotColor(analyser::kPlot);
     m_chart.SetGridPen(QPen(kGridColor, 1, Qt::DashLine));
     m_chart.SetZoomable(true);
@@ -106,6 +105,8 @@ void TSweepChart::Draw() {
             markers.push_back({mark.FrequencyHz, QStringLiteral("(%1)").arg(mark.Number)});
     m_chart.SetXMarkers(markers);
     m_chart.SetEqualAspect(smith);
+    // The Smith chart has no tick labels beside it.
+    m_chart.SetMargins(smith ? QMargins(16, 24, 16, 40) : QMargins(64, 24, 48, 40));
 
     // About one labelled step every 110 pixels across and 40 up.
     const QRect area = m_chart.PlotArea();

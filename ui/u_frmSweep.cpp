@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QSvgGenerator>
 #include <QTableWidget>
@@ -36,7 +38,7 @@ namespace quarvo {
 
 namespace {
 
-constexpr int kPanelWidth = 400;
+constexpr int kPanelWidth = 350;
 // The client area the window opens with where there is room, and the least it shrinks to so
 // as to keep clear of the main window's results.
 constexpr QSize kPreferredSize(1000, 560);
@@ -161,9 +163,18 @@ TfrmSweep::TfrmSweep(QWidget* owner)
 
 // The right-hand panel, as wide whatever the window's size: files, fixture, view, messages and
 // the fit.
+// What does not fit the window's height scrolls; the buttons stay below.
 QWidget* TfrmSweep::MakePanel() {
-    auto* panel = new QWidget(this);
+    auto* outer = new QWidget(this);
+    auto* scroll = new QScrollArea(outer);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setBackgroundRole(QPalette::Button);
+    auto* panel = new QWidget(scroll);
     panel->setFixedWidth(kPanelWidth);
+    scroll->setWidget(panel);
+    outer->setFixedWidth(kPanelWidth + scroll->verticalScrollBar()->sizeHint().width());
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(4, 2, 0, 0);
 
@@ -245,15 +256,19 @@ QWidget* TfrmSweep::MakePanel() {
     layout->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
-    btnAddFitToLog = new QPushButton(QStringLiteral("&Add fit to log"), panel);
-    btnCopyTable = new QPushButton(QStringLiteral("Copy &table"), panel);
+    buttons->setContentsMargins(4, 0, 0, 0);
+    btnAddFitToLog = new QPushButton(QStringLiteral("&Add fit to log"), outer);
+    btnCopyTable = new QPushButton(QStringLiteral("Copy &table"), outer);
     for (QPushButton* button : {btnAddFitToLog, btnCopyTable})
         button->setAutoDefault(false);
     buttons->addWidget(btnAddFitToLog);
     buttons->addStretch(1);
     buttons->addWidget(btnCopyTable);
-    layout->addLayout(buttons);
-    return panel;
+    auto* outerLayout = new QVBoxLayout(outer);
+    outerLayout->setContentsMargins(0, 0, 0, 0);
+    outerLayout->addWidget(scroll, 1);
+    outerLayout->addLayout(buttons);
+    return outer;
 }
 
 const sweep::SweepAnalysis& TfrmSweep::Load(const std::vector<std::string>& paths) {
@@ -437,6 +452,11 @@ void TfrmSweep::ShowFitTable() {
         for (int c = 0; c < 6; ++c)
             tblFit->setItem(r, c, Cell(cells[c], c == 0 ? Qt::AlignLeft : Qt::AlignRight));
     }
+    // Wider than the panel, the table scrolls across, and its bar takes a row's room.
+    const int rowsHeight = 7 * 19 + tblFit->horizontalHeader()->height() + 4;
+    const bool across = tblFit->horizontalHeader()->length() > tblFit->viewport()->width();
+    tblFit->setFixedHeight(rowsHeight +
+                           (across ? tblFit->horizontalScrollBar()->sizeHint().height() : 0));
     QStringList verdict;
     for (const std::string& line : table.Verdict)
         verdict.append(Text(line));

@@ -139,6 +139,13 @@ TEST(FrequencyAxis, AbsoluteWhileSixDigitsDoElseOffsetsFromARoundCentre) {
     }
 }
 
+TEST(FrequencyAxis, AtLeastThreeTicks) {
+    // Four steps of 0.1 Hz would label two ticks only.
+    const Axis axis = FrequencyAxis(32767.96, 32768.19, {.Steps = 4, .Widen = false});
+    EXPECT_EQ(Labels(axis), (std::vector<std::string>{"0.00", "+0.05", "+0.10", "+0.15"}));
+    EXPECT_EQ(axis.Caption, "f \u2212 32.768 kHz, Hz");
+}
+
 TEST(LinearAxes, PrefixedOhmAndPlainDegrees) {
     const Axis ohm = PrefixedAxis(-40000, 40000, "R, X", "\u03A9", {.Steps = 8, .Widen = true});
     EXPECT_EQ(ohm.Caption, "R, X, k\u03A9");

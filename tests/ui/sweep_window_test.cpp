@@ -773,20 +773,39 @@ private slots:
         }
     }
 
-    // The window grows and shrinks with the chart; the table keeps its width.
+    // The window grows and shrinks with the chart; the table keeps its width, and the scales
+    // follow the chart's size with labels that never run into each other.
     void resizingGivesTheRoomToTheChart() {
         TfrmSweep* sweep = Standalone({OneSweep()});
-        const QSize chart = sweep->rcSweep->size();
+        QCoreApplication::processEvents(); // the placement's resize
+        TRChart* chart = sweep->rcSweep;
+        const auto labelsApart = [chart] {
+            const QFontMetrics metrics(chart->font());
+            const auto& ticks = chart->XScale().Ticks;
+            for (std::size_t k = 1; k < ticks.size(); ++k) {
+                const double apart = chart->ScaleToPixel(ticks[k].Value, 0).x() -
+                                     chart->ScaleToPixel(ticks[k - 1].Value, 0).x();
+                const int needed = (metrics.horizontalAdvance(ticks[k].Label) +
+                                    metrics.horizontalAdvance(ticks[k - 1].Label)) /
+                                       2 +
+                                   4;
+                if (apart < needed)
+                    return false;
+            }
+            return ticks.size() >= 3;
+        };
+        QVERIFY(labelsApart());
+        const QSize size = chart->size();
         const int table = sweep->tblFit->width();
-        const std::size_t ticks = sweep->rcSweep->XScale().Ticks.size();
         sweep->resize(sweep->size() + QSize(900, 200));
-        QTRY_COMPARE(sweep->rcSweep->size(), chart + QSize(900, 200));
+        QTRY_COMPARE(chart->size(), size + QSize(900, 200));
         QCOMPARE(sweep->tblFit->width(), table);
-        // Scales for the new size: more labelled steps across.
-        QVERIFY(sweep->rcSweep->XScale().Ticks.size() > ticks);
+        QVERIFY(labelsApart());
+        QCOMPARE(chart->PlotArea().width(), size.width() + 900 - 64 - 48 + 1);
         sweep->resize(sweep->minimumSize() - QSize(100, 100));
-        QCOMPARE(sweep->size(), sweep->minimumSize());
-        QVERIFY(sweep->rcSweep->width() >= 280);
+        QTRY_COMPARE(sweep->size(), sweep->minimumSize());
+        QVERIFY(chart->width() >= 280);
+        QVERIFY(labelsApart());
     }
 
     // The wheel zooms around the pointer, a dragged rectangle zooms to it, the middle button or

@@ -141,6 +141,11 @@ QString ScaleInWords(const TrcScale& scale) {
 }
 
 constexpr int kLegendSample = 22; // the length of a legend entry's line
+
+// The room before an entry's text: its line and a gap, none for a text alone.
+int SampleWidth(const TrcLegendEntry& entry) {
+    return entry.Style == Qt::NoPen ? 0 : kLegendSample + 4;
+}
 constexpr int kMarkerRowsAtMost = 4;
 
 } // namespace
@@ -361,7 +366,7 @@ const TRChart::Layout& TRChart::CurrentLayout() const {
         int x = left;
         legendRows = 1;
         for (const TrcLegendEntry& entry : m_legend) {
-            const int entryWidth = kLegendSample + 4 + metrics.horizontalAdvance(entry.Text);
+            const int entryWidth = SampleWidth(entry) + metrics.horizontalAdvance(entry.Text);
             if (x > left && x + entryWidth > width() - 4) {
                 x = left;
                 ++legendRows;
@@ -736,7 +741,7 @@ void TRChart::PaintDecorations(QPainter& painter, bool BlkWhite) const {
         const int y = place.y() + line / 2;
         painter.drawLine(place.x(), y, place.x() + kLegendSample - 1, y);
         painter.setPen(Qt::black);
-        painter.drawText(QRect(place.x() + kLegendSample + 4, place.y(),
+        painter.drawText(QRect(place.x() + SampleWidth(entry), place.y(),
                                metrics.horizontalAdvance(entry.Text) + 1, line),
                          Qt::AlignLeft | Qt::AlignTop, entry.Text);
     }
@@ -814,13 +819,16 @@ const std::vector<TRChart::Polyline>& TRChart::Lines() const {
     return m_lines;
 }
 
-// Around the point, near first: the place whose rectangle the fewest line segments cross.
-QRect TRChart::TextPlace(const TrcChartItem& item, const Mapping& map) const {
+// Around the point, near first: the place whose rectangle the fewest line segments cross and no
+// other text or mark of its class covers.
+QRect TRChart::TextPlace(const TrcChartItem& item, const Mapping& map,
+                         const std::vector<QRect>& taken) const {
     const QFontMetrics metrics(font());
     const QSize size(metrics.horizontalAdvance(item.Text) + 2, metrics.height());
     const QPointF p = map.ToPixel(item.x, item.y, item.Axis);
     const int px = static_cast<int>(RoundPixel(p.x())), py = static_cast<int>(RoundPixel(p.y()));
     const int w = size.width(), h = size.height();
+    constexpr int kCoveredText = 50; // as bad as fifty lines across
     QRect best;
     int fewest = std::numeric_limits<int>::max();
     for (int distance : {6, 14, 26}) {
@@ -834,6 +842,8 @@ QRect TRChart::TextPlace(const TrcChartItem& item, const Mapping& map) const {
             if (!map.Area.contains(place))
                 continue;
             int crossings = 0;
+            for (const QRect& other : taken)
+                crossings += place.intersects(other) ? kCoveredText : 0;
             const QRectF box(place);
             for (const Polyline& line : m_lines) {
                 for (std::size_t k = 1; k < line.Points.size() && crossings < fewest; ++k) {
@@ -850,6 +860,15 @@ QRect TRChart::TextPlace(const TrcChartItem& item, const Mapping& map) const {
         }
     }
     return best.isNull() ? QRect(QPoint(px - w / 2, py + 2), size) : best;
+}
+
+// Texts centred below their point.
+QRect TRChart::PlainTextPlace(const TrcChartItem& item, const Mapping& map) const {
+    const QFontMetrics metrics(font());
+    const QPointF point = map.ToPixel(item.x, item.y, item.Axis);
+    const int width = metrics.horizontalAdvance(item.Text);
+    return {static_cast<int>(RoundPixel(point.x())) - width / 2,
+            static_cast<int>(RoundPixel(point.y())) + 2, width + 1, metrics.height()};
 }
 
 void TRChart::PaintItems(QPainter& painter, bool BlkWhite, int hiddenClass) const {
@@ -877,9 +896,25 @@ void TRChart::PaintItems(QPainter& painter, bool BlkWhite, int hiddenClass) cons
 
     if (!m_textPlacesValid) {
         m_textPlaces.clear();
-        for (std::size_t i = 0; i < m_items.size(); ++i)
-            if (m_items[i].Kind == tkTextAt && m_items[i].ClearOfLines)
-                m_textPlaces.push_back({static_cast<int>(i), TextPlace(m_items[i], map)});
+        std::vector<QRect> taken;
+        for (const TrcChartItem& item : m_items)
+            if (item.Kind == tkTextAt && !item.ClearOfLines)
+                taken.push_back(PlainTextPlace(item, map));
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            const TrcChartItem& item = m_items[i];
+            if (item.Kind != tkTextAt || !item.ClearOfLines)
+                continue;
+            std::vector<QRect> obstacles = taken;
+            for (const TrcChartItem& mark : m_items)
+                if (mark.Kind == tkMarkAt && mark.ClassNumber == item.ClassNumber) {
+                    const QPointF at = map.ToPixel(mark.x, mark.y, mark.Axis);
+                    obstacles.push_back(QRect(static_cast<int>(RoundPixel(at.x())) - 4,
+                                              static_cast<int>(RoundPixel(at.y())) - 4, 9, 9));
+                }
+            const QRect place = TextPlace(item, map, obstacles);
+            m_textPlaces.push_back({static_cast<int>(i), place});
+            taken.push_back(place);
+        }
         m_textPlacesValid = true;
     }
     auto placed = m_textPlaces.begin();
@@ -894,11 +929,7 @@ void TRChart::PaintItems(QPainter& painter, bool BlkWhite, int hiddenClass) cons
                 placed->first == static_cast<int>(i)) {
                 place = (placed++)->second;
             } else {
-                const QPointF point = map.ToPixel(item.x, item.y, item.Axis);
-                const int width = metrics.horizontalAdvance(item.Text);
-                place =
-                    QRect(static_cast<int>(RoundPixel(point.x())) - width / 2,
-                          static_cast<int>(RoundPixel(point.y())) + 2, width + 1, metrics.height());
+                place = PlainTextPlace(item, map);
             }
             if (item.ClassNumber == hiddenClass)
                 continue;

@@ -65,7 +65,8 @@ struct TrcScale {
     std::vector<TrcTick> Ticks = {};
 };
 
-// One entry of the legend: a short line in its colour and style, then the text.
+// One entry of the legend: a short line in its colour and style (none for Qt::NoPen), then the
+// text.
 struct TrcLegendEntry {
     QColor Color;
     Qt::PenStyle Style = Qt::SolidLine;
@@ -239,7 +240,9 @@ private:
     void Invalidate();
     void CheckSize() const;
     // Where a text that keeps clear of the lines goes.
-    QRect TextPlace(const TrcChartItem& item, const Mapping& map) const;
+    QRect TextPlace(const TrcChartItem& item, const Mapping& map,
+                    const std::vector<QRect>& taken) const;
+    QRect PlainTextPlace(const TrcChartItem& item, const Mapping& map) const;
     void RequestZoom(double factor, QPointF around, bool acrossOnly, bool upOnly);
     void RequestPan(const TrcView& from, QPointF pixels);
 
