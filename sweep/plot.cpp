@@ -353,7 +353,8 @@ ViewRect DefaultRect(const SweepAnalysis& analysis, ChartView view) {
     case ChartView::Transmission: {
         const Extent db = TraceExtent(analysis, view, Trace::SMagnitude, range, true);
         rect.YMin = db.Found ? db.Low - 3 : -60;
-        rect.YMax = db.Found ? std::min(db.High + 3, 3.0) : 0;
+        // A passive fixture's |S| stays below 0 dB; above it lies only noise.
+        rect.YMax = db.Found ? (db.High <= 0 ? std::min(db.High + 3, 0.0) : db.High + 3) : 0;
         break;
     }
     case ChartView::Smith:

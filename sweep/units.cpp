@@ -253,7 +253,7 @@ Axis PlainAxis(double from, double to, std::string_view caption, const AxisOptio
     Separate(from, to, std::max((std::abs(from) + std::abs(to)) * 1e-9, 1e-12));
     const double raw = (to - from) / std::max(1, options.Steps);
     // Angles read best in steps of 15, 30, 45 or 90 degrees once the steps pass 10.
-    double step = StepWithTicks(from, to, options.Steps, true, options.Widen);
+    double step = StepWithTicks(from, to, options.Steps, false, options.Widen);
     if (caption.find("\u00B0") != std::string_view::npos && raw > 10)
         for (double degrees : {15.0, 30.0, 45.0, 90.0, 180.0})
             if (degrees >= raw) {

@@ -65,7 +65,8 @@ Axis FrequencyAxis(double fromHz, double toHz, const AxisOptions& options);
 Axis PrefixedAxis(double from, double to, std::string_view quantity, std::string_view base,
                   const AxisOptions& options);
 
-// A linear scale without prefixes: degrees, dB, the reflection coefficient.
+// A linear scale without prefixes, in steps of 1, 2 or 5 (degrees in 15, 30, 45 or 90 once the
+// steps pass 10): dB, degrees, the reflection coefficient.
 Axis PlainAxis(double from, double to, std::string_view caption, const AxisOptions& options);
 
 // A logarithmic scale: the plotted values are log10 of the quantity in `base` units; ticks at

@@ -38,7 +38,7 @@ namespace quarvo {
 
 namespace {
 
-constexpr int kPanelWidth = 350;
+constexpr int kPanelWidth = 380;
 // The client area the window opens with where there is room, and the least it shrinks to so
 // as to keep clear of the main window's results.
 constexpr QSize kPreferredSize(1000, 560);
