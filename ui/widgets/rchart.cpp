@@ -22,6 +22,11 @@ double RoundPixel(double value) {
     return std::floor(value + 0.5);
 }
 
+// Whole pixels for drawing, kept within int's range for points far off a zoomed chart.
+int PixelInt(double value) {
+    return std::isfinite(value) ? static_cast<int>(std::clamp(RoundPixel(value), -1e7, 1e7)) : 0;
+}
+
 QString TickLabel(const TrcScale& scale, double value) {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
@@ -353,7 +358,7 @@ const TRChart::Layout& TRChart::CurrentLayout() const {
             if (row == rowEnds.size() && rowEnds.size() < kMarkerRowsAtMost)
                 rowEnds.push_back(0);
             row = std::min(row, rowEnds.size() - 1);
-            rowEnds[row] = static_cast<int>(x) + half;
+            rowEnds[row] = PixelInt(x) + half;
             layout.MarkerRows[i] = static_cast<int>(row);
         }
         rows = static_cast<int>(rowEnds.size());
@@ -657,12 +662,12 @@ void TRChart::Paint(QPainter& painter, bool BlkWhite, int hiddenClass) const {
         grid.setColor(Qt::black);
     painter.setPen(grid);
     for (const TrcTick& tick : Ticks(m_xScale)) {
-        const int x = static_cast<int>(RoundPixel(map.ToPixel(tick.Value, 0, 0).x()));
+        const int x = PixelInt(map.ToPixel(tick.Value, 0, 0).x());
         if (x >= area.left() && x <= area.right())
             painter.drawLine(x, area.top(), x, area.bottom());
     }
     for (const TrcTick& tick : Ticks(m_yScale)) {
-        const int y = static_cast<int>(RoundPixel(map.ToPixel(0, tick.Value, 0).y()));
+        const int y = PixelInt(map.ToPixel(0, tick.Value, 0).y());
         if (y >= area.top() && y <= area.bottom())
             painter.drawLine(area.left(), y, area.right(), y);
     }
@@ -684,14 +689,14 @@ void TRChart::PaintScales(QPainter& painter) const {
     const int textHeight = metrics.height();
 
     for (const TrcTick& tick : Ticks(m_xScale)) {
-        const int x = static_cast<int>(RoundPixel(map.ToPixel(tick.Value, 0, 0).x()));
+        const int x = PixelInt(map.ToPixel(tick.Value, 0, 0).x());
         if (x < area.left() - 1 || x > area.right() + 1)
             continue;
         painter.drawText(QRect(x - 50, area.bottom() + 4, 100, textHeight), Qt::AlignHCenter,
                          tick.Label);
     }
     for (const TrcTick& tick : Ticks(m_yScale)) {
-        const int y = static_cast<int>(RoundPixel(map.ToPixel(0, tick.Value, 0).y()));
+        const int y = PixelInt(map.ToPixel(0, tick.Value, 0).y());
         if (y < area.top() - 1 || y > area.bottom() + 1)
             continue;
         painter.drawText(QRect(0, y - textHeight / 2, area.left() - 4, textHeight),
@@ -699,7 +704,7 @@ void TRChart::PaintScales(QPainter& painter) const {
     }
     if (m_hasY2Scale) {
         for (const TrcTick& tick : Ticks(m_y2Scale)) {
-            const int y = static_cast<int>(RoundPixel(map.ToPixel(0, tick.Value, 1).y()));
+            const int y = PixelInt(map.ToPixel(0, tick.Value, 1).y());
             if (y < area.top() - 1 || y > area.bottom() + 1)
                 continue;
             painter.drawText(
@@ -728,7 +733,7 @@ void TRChart::PaintDecorations(QPainter& painter, bool BlkWhite) const {
         if (x < layout.Area.left() || x > layout.Area.right())
             continue;
         const int width = metrics.horizontalAdvance(m_xMarkers[i].Text);
-        painter.drawText(QRect(static_cast<int>(x) - width / 2,
+        painter.drawText(QRect(PixelInt(x) - width / 2,
                                layout.MarkerTop + layout.MarkerRows[i] * line, width + 1, line),
                          Qt::AlignLeft | Qt::AlignTop, m_xMarkers[i].Text);
     }
@@ -826,7 +831,7 @@ QRect TRChart::TextPlace(const TrcChartItem& item, const Mapping& map,
     const QFontMetrics metrics(font());
     const QSize size(metrics.horizontalAdvance(item.Text) + 2, metrics.height());
     const QPointF p = map.ToPixel(item.x, item.y, item.Axis);
-    const int px = static_cast<int>(RoundPixel(p.x())), py = static_cast<int>(RoundPixel(p.y()));
+    const int px = PixelInt(p.x()), py = PixelInt(p.y());
     const int w = size.width(), h = size.height();
     constexpr int kCoveredText = 50; // as bad as fifty lines across
     QRect best;
@@ -867,8 +872,7 @@ QRect TRChart::PlainTextPlace(const TrcChartItem& item, const Mapping& map) cons
     const QFontMetrics metrics(font());
     const QPointF point = map.ToPixel(item.x, item.y, item.Axis);
     const int width = metrics.horizontalAdvance(item.Text);
-    return {static_cast<int>(RoundPixel(point.x())) - width / 2,
-            static_cast<int>(RoundPixel(point.y())) + 2, width + 1, metrics.height()};
+    return {PixelInt(point.x()) - width / 2, PixelInt(point.y()) + 2, width + 1, metrics.height()};
 }
 
 void TRChart::PaintItems(QPainter& painter, bool BlkWhite, int hiddenClass) const {
@@ -880,7 +884,7 @@ void TRChart::PaintItems(QPainter& painter, bool BlkWhite, int hiddenClass) cons
     if (!m_xMarkers.empty()) {
         painter.setPen(QPen(QColor(120, 120, 120), 1, Qt::DotLine));
         for (const TrcXMarker& marker : m_xMarkers) {
-            const int x = static_cast<int>(RoundPixel(map.ToPixel(marker.x, 0, 0).x()));
+            const int x = PixelInt(map.ToPixel(marker.x, 0, 0).x());
             if (x >= area.left() && x <= area.right())
                 painter.drawLine(x, area.top(), x, area.bottom());
         }
@@ -908,8 +912,7 @@ void TRChart::PaintItems(QPainter& painter, bool BlkWhite, int hiddenClass) cons
             for (const TrcChartItem& mark : m_items)
                 if (mark.Kind == tkMarkAt && mark.ClassNumber == item.ClassNumber) {
                     const QPointF at = map.ToPixel(mark.x, mark.y, mark.Axis);
-                    obstacles.push_back(QRect(static_cast<int>(RoundPixel(at.x())) - 4,
-                                              static_cast<int>(RoundPixel(at.y())) - 4, 9, 9));
+                    obstacles.push_back(QRect(PixelInt(at.x()) - 4, PixelInt(at.y()) - 4, 9, 9));
                 }
             const QRect place = TextPlace(item, map, obstacles);
             m_textPlaces.push_back({static_cast<int>(i), place});
@@ -943,8 +946,8 @@ void TRChart::PaintItems(QPainter& painter, bool BlkWhite, int hiddenClass) cons
         const QPointF point = map.ToPixel(item.x, item.y, item.Axis);
         if (!markRange.contains(point))
             continue;
-        const int cx = static_cast<int>(RoundPixel(point.x()));
-        const int cy = static_cast<int>(RoundPixel(point.y()));
+        const int cx = PixelInt(point.x());
+        const int cy = PixelInt(point.y());
         const QColor color = BlkWhite ? QColor(Qt::black) : QColor(item.Color);
         // Both diagonals of the 7 x 7 box, each three pixels thick.
         for (int d = -3; d <= 3; ++d) {
