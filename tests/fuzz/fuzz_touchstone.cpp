@@ -24,17 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::size_t n = parsed.Frequency.size();
-    if (n == 0 || parsed.Matrix.size() != n || parsed.Line.size() != n ||
+    const auto elements = static_cast<std::size_t>(parsed.Ports * parsed.Ports);
+    if (n == 0 || parsed.Values.size() != n * elements || parsed.Line.size() != n ||
         (parsed.Ports != 1 && parsed.Ports != 2) || !(parsed.ReferenceOhm > 0))
         std::abort();
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(parsed.Frequency[i]) || parsed.Frequency[i] < 0 ||
             (i > 0 && !(parsed.Frequency[i] > parsed.Frequency[i - 1])) || parsed.Line[i] < 1)
             std::abort();
-        for (const Complex& value : parsed.Matrix[i])
-            if (!std::isfinite(value.real()) || !std::isfinite(value.imag()))
-                std::abort();
     }
+    for (const Complex& value : parsed.Values)
+        if (!std::isfinite(value.real()) || !std::isfinite(value.imag()))
+            std::abort();
     for (const Fixture fixture : {Fixture::Reflection, Fixture::Series}) {
         try {
             const Sweep sweep =

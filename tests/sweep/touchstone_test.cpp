@@ -30,9 +30,11 @@ TEST_P(ReadValues, GivesHertzAndComplexValues) {
     EXPECT_EQ(data.Line.size(), c.Frequency.size());
     for (std::size_t i = 0; i < c.Frequency.size(); ++i) {
         EXPECT_DOUBLE_EQ(data.Frequency[i], c.Frequency[i]) << i;
-        for (std::size_t k = 0; k < (data.Ports == 1 ? 1u : 4u); ++k) {
-            EXPECT_NEAR(data.Matrix[i][k].real(), c.Matrix[i][k].real(), 1e-12) << i << "," << k;
-            EXPECT_NEAR(data.Matrix[i][k].imag(), c.Matrix[i][k].imag(), 1e-12) << i << "," << k;
+        for (int k = 0; k < data.Ports * data.Ports; ++k) {
+            const Complex value = data.At(i, k / data.Ports, k % data.Ports);
+            const Complex expected = c.Matrix[i][static_cast<std::size_t>(k)];
+            EXPECT_NEAR(value.real(), expected.real(), 1e-12) << i << "," << k;
+            EXPECT_NEAR(value.imag(), expected.imag(), 1e-12) << i << "," << k;
         }
     }
 }
@@ -117,8 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {1e6},
                   {{1, 3, 2, 4}}},
         ValueCase{"TwoPortSpreadOverLines",
-                  "# MHz S RI R 50\n1 1 0 2 0\n  3 0 4 0\n2 5 0 6 0 7 "
-                  "0\n8 0\n",
+                  "# MHz S RI R 50\n1 1 0 2 0\n  3 0 4 0\n2 5 0 6 0 7 0 8 0\n",
                   2,
                   Parameter::S,
                   50,
@@ -266,16 +267,17 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"# MHz S RI\n-1 0.5 0\n", 1, "2: the frequency \"-1\" is negative"},
         ErrorCase{"# MHz S RI\n2 0.5 0\n1 0.5 0\n", 1,
                   "3: the frequency \"1\" follows \"2\"; frequencies must increase"},
-        ErrorCase{"# MHz S RI\n1 0.5 0\n1.0 0.5 0\n", 1,
-                  "3: the frequency \"1.0\" follows \"1\"; frequencies must increase"},
+        // Rounding to the digits printed explains no repeat here: the steps are whole units.
+        ErrorCase{"# MHz S RI\n1.0 0.5 0\n2.0 0.5 0\n2.0 0.5 0\n", 1,
+                  "4: the frequency \"2.0\" follows \"2.0\"; frequencies must increase"},
         // A repeated frequency with a whole record is no noise block.
-        ErrorCase{"# MHz S RI\n1 1 0 2 0 3 0 4 0\n1 1 0 2 0 3 0 4 0\n", 2,
-                  "3: the frequency \"1\" follows \"1\"; frequencies must increase"},
+        ErrorCase{"# MHz S RI\n1.0 1 0 2 0 3 0 4 0\n2.0 1 0 2 0 3 0 4 0\n2.0 1 0 2 0 3 0 4 0\n", 2,
+                  "4: the frequency \"2.0\" follows \"2.0\"; frequencies must increase"},
         ErrorCase{"# MHz S RI\n1 0.5 0 0.7\n", 1,
                   "2: more values than one frequency of a one-port file holds (3)"},
         ErrorCase{"# MHz S RI\n1 0.5 0\n2 0.5\n! end\n", 1,
-                  "4: the frequency on line 3 has 2 of the 3 values a frequency of a one-port "
-                  "file holds"},
+                  "3: the frequency \"2\" has 2 of the 3 values a frequency of a one-port file "
+                  "holds"},
         ErrorCase{"# MHz S RI\n1 1 0 2 0 3 0 4\n", 0,
                   "2: can't tell a one-port from a two-port file by this line's 8 values; name "
                   "the file .s1p or .s2p"},
@@ -355,7 +357,7 @@ TEST(ReadTouchstone, ReadsAFileAndTakesThePortsFromItsExtension) {
     std::ofstream(path) << "# MHz S RI R 50\n1 1 0 2 0 3 0 4 0\n";
     const TouchstoneData data = ReadTouchstone(path);
     EXPECT_EQ(data.Ports, 2);
-    EXPECT_EQ(data.Matrix[0][2], Complex(2, 0));
+    EXPECT_EQ(data.At(0, 1, 0), Complex(2, 0));
 
     // The extension decides: these three values are too few for a two-port file.
     std::ofstream(path) << "# MHz S RI R 50\n1 1 0\n";
@@ -363,8 +365,9 @@ TEST(ReadTouchstone, ReadsAFileAndTakesThePortsFromItsExtension) {
         ReadTouchstone(path);
         ADD_FAILURE() << "read without an error";
     } catch (const ReadError& error) {
-        EXPECT_EQ(error.what(), path + ":2: the frequency on line 2 has 3 of the 9 values a "
-                                       "frequency of a two-port file holds");
+        EXPECT_EQ(error.what(), path + ":2: the frequency \"1\" has 3 of the 9 values a "
+                                       "frequency of a two-port file holds, all on one line or 5 "
+                                       "on it and 4 on the next");
     }
 }
 
