@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace quarvo::sweep {
 
@@ -23,14 +25,19 @@ bool IsDigit(char c) {
 
 constexpr long kExponentLimit = 100000; // far beyond any double, and no overflow in sums
 
-// The exponent after 'e' of a decimal number's text, saturated; 0 without one.
-long ExponentPart(std::string_view number, std::size_t& mantissaEnd) {
-    mantissaEnd = number.find_first_of("eE");
-    if (mantissaEnd == std::string_view::npos) {
-        mantissaEnd = number.size();
-        return 0;
-    }
+// The position of a decimal number's 'e' or 'E', or its size.
+std::size_t MantissaEnd(std::string_view number) {
+    std::size_t i = 0;
+    while (i < number.size() && number[i] != 'e' && number[i] != 'E')
+        ++i;
+    return i;
+}
+
+// The exponent after the 'e' at `mantissaEnd`, saturated; 0 without one.
+long ExponentPart(std::string_view number, std::size_t mantissaEnd) {
     std::size_t i = mantissaEnd + 1;
+    if (i > number.size())
+        return 0;
     const bool negative = i < number.size() && number[i] == '-';
     if (i < number.size() && (number[i] == '-' || number[i] == '+'))
         ++i;
@@ -43,7 +50,7 @@ long ExponentPart(std::string_view number, std::size_t& mantissaEnd) {
 // Whether a number that from_chars found out of range is below the smallest double rather than
 // above the largest: its first significant digit stands below the units.
 bool IsUnderflow(std::string_view number) {
-    std::size_t mantissaEnd = 0;
+    const std::size_t mantissaEnd = MantissaEnd(number);
     const long exponent = ExponentPart(number, mantissaEnd);
     const std::string_view mantissa = number.substr(0, mantissaEnd);
     long position = 0; // of the first significant digit, 0 for the units
@@ -138,13 +145,42 @@ NumberFault ReadDecimal(std::string_view token, double& value) {
 }
 
 int LastDigitExponent(std::string_view number) {
-    std::size_t mantissaEnd = 0;
-    const long exponent = ExponentPart(number, mantissaEnd);
-    const std::size_t point = number.substr(0, mantissaEnd).find('.');
+    const std::size_t size = number.size();
+    std::size_t point = size;
+    bool exponent = false;
+    if (std::endian::native == std::endian::little && size >= 8 && size <= 24) {
+        // Most frequencies: three words that cover the text (overlapping), as this runs for
+        // every frequency read. A byte of a word is zero where the text has a '.', or an 'e'
+        // or 'E' (which | 0x20 makes 'e'); the lowest such flag is exact.
+        constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+        const std::size_t at[3] = {0, size > 16 ? 8 : size - 8, size - 8};
+        for (const std::size_t start : at) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, number.data() + start, 8);
+            const std::uint64_t dots = word ^ (kOnes * '.');
+            const std::uint64_t es = (word | (kOnes * 0x20)) ^ (kOnes * 'e');
+            const std::uint64_t pointFlags = (dots - kOnes) & ~dots & kHighs;
+            exponent = exponent || ((es - kOnes) & ~es & kHighs) != 0;
+            if (pointFlags != 0 && point == size)
+                point = start + static_cast<std::size_t>(std::countr_zero(pointFlags)) / 8;
+        }
+    } else {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (number[i] == '.' && point == size)
+                point = i;
+            exponent = exponent || number[i] == 'e' || number[i] == 'E';
+        }
+    }
+    if (!exponent)
+        return point < size
+                   ? -static_cast<int>(std::min<std::size_t>(size - point - 1, kExponentLimit))
+                   : 0;
+    const std::size_t mantissaEnd = MantissaEnd(number);
+    point = std::min(point, mantissaEnd);
     const long decimals =
-        point == std::string_view::npos ? 0 : static_cast<long>(mantissaEnd - point - 1);
+        std::min(static_cast<long>(mantissaEnd - std::min(point + 1, mantissaEnd)), kExponentLimit);
     return static_cast<int>(
-        std::clamp(exponent - std::min(decimals, kExponentLimit), -kExponentLimit, kExponentLimit));
+        std::clamp(ExponentPart(number, mantissaEnd) - decimals, -kExponentLimit, kExponentLimit));
 }
 
 double PowerOfTen(int exponent) {

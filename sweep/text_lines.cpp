@@ -100,7 +100,7 @@ std::string_view LineReader::Deliver(const char* start, const char* end, Line& l
     return line.Text;
 }
 
-bool LineReader::Next(Line& line) {
+bool LineReader::NextSlow(Line& line) {
     line = {};
     for (;;) {
         if (m_pos == m_end) {

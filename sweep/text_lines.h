@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -38,7 +39,31 @@ public:
     LineReader(std::istream& stream, std::optional<std::uint64_t> size, Limits limits = {});
 
     // The next line, valid until the next call; false at the end of the text.
-    bool Next(Line& line);
+    bool Next(Line& line) {
+        // Inline the common case, a short line ending in LF or CR LF in the text at hand, as
+        // this runs for every line.
+        if (m_pos != m_end && !m_skipLf && m_nul >= m_pos) {
+            if (m_nextLf < m_pos)
+                m_nextLf = FindAhead(m_pos, '\n');
+            if (m_nextCr < m_pos)
+                m_nextCr = FindAhead(m_pos, '\r');
+            const char* eol = m_nextLf;
+            if (eol < m_end && eol < m_nextCr + 2 &&
+                static_cast<std::size_t>(eol - m_pos) <= m_limits.LineBytes) {
+                const char* end = eol > m_pos && eol[-1] == '\r' ? eol - 1 : eol;
+                if (end == eol || end == m_nextCr) {
+                    line = {++m_number,
+                            std::string_view(m_pos, static_cast<std::size_t>(end - m_pos)),
+                            {},
+                            false,
+                            m_nul < end};
+                    m_pos = eol + 1;
+                    return true;
+                }
+            }
+        }
+        return NextSlow(line);
+    }
 
     // The text's first bytes (up to 64), for telling what kind of file it is.
     std::string_view Head();
@@ -48,6 +73,11 @@ public:
     bool Failed() const { return m_failed; }
 
 private:
+    const char* FindAhead(const char* from, char c) const {
+        const void* at = std::memchr(from, c, static_cast<std::size_t>(m_end - from));
+        return at != nullptr ? static_cast<const char*>(at) : m_end;
+    }
+    bool NextSlow(Line& line);
     bool Fill(); // reads more behind m_end; false at the end of the stream
     void Compact();
     void SkipLongLine(Line& line);

@@ -121,9 +121,30 @@ const char* PortsText(int ports) {
     return ports == 1 ? "one-port" : "two-port";
 }
 
+// A frequency as printed, kept for messages: its first 40 bytes, copied without allocating.
+class ShortText {
+public:
+    void Assign(std::string_view text) {
+        m_size = std::min(text.size(), m_bytes.size());
+        if (m_size < 8) {
+            std::copy_n(text.data(), m_size, m_bytes.data());
+            return;
+        }
+        // Whole words, the last overlapping: no call for a few bytes, as this runs per frequency.
+        for (std::size_t i = 0; i + 8 <= m_size; i += 8)
+            std::memcpy(m_bytes.data() + i, text.data() + i, 8);
+        std::memcpy(m_bytes.data() + m_size - 8, text.data() + m_size - 8, 8);
+    }
+    std::string_view View() const { return {m_bytes.data(), m_size}; }
+
+private:
+    std::array<char, 40> m_bytes;
+    std::size_t m_size = 0;
+};
+
 // The values of one data line, read before what they mean is decided.
 struct LineValues {
-    std::array<double, kMaxRecordValues + 1> Value{};
+    std::array<double, kMaxRecordValues + 1> Value; // the first Count; not cleared, for speed
     std::size_t Count = 0;                 // numbers read, up to one more than a frequency has
     std::size_t Tokens = 0;                // all the line's tokens
     std::string_view First;                // the first token, as printed
@@ -132,11 +153,34 @@ struct LineValues {
 };
 
 void ReadLineValues(std::string_view content, LineValues& values) {
-    std::string_view token;
-    while (NextToken(content, token)) {
+    const char* p = content.data();
+    const char* const end = p + content.size();
+    for (;;) {
+        while (p != end && IsBlank(*p))
+            ++p;
+        if (p == end)
+            return;
+        const char* start = p;
+        const bool wanted = values.Fault == NumberFault::None && values.Count < values.Value.size();
+        // Most numbers read in place, their end found by from_chars as this runs for every
+        // value; ReadDecimal takes the rest (a '+', a number out of range, a fault).
+        if (wanted) {
+            double value = 0;
+            const auto [ptr, ec] = std::from_chars(p, end, value);
+            if (ec == std::errc() && (ptr == end || IsBlank(*ptr)) && std::isfinite(value)) {
+                if (values.Tokens++ == 0)
+                    values.First = std::string_view(start, static_cast<std::size_t>(ptr - start));
+                values.Value[values.Count++] = value;
+                p = ptr;
+                continue;
+            }
+        }
+        while (p != end && !IsBlank(*p))
+            ++p;
+        const std::string_view token(start, static_cast<std::size_t>(p - start));
         if (values.Tokens++ == 0)
             values.First = token;
-        if (values.Fault != NumberFault::None || values.Count == values.Value.size())
+        if (!wanted)
             continue;
         double value = 0;
         if (const NumberFault fault = ReadDecimal(token, value); fault != NumberFault::None) {
@@ -165,6 +209,11 @@ private:
     [[noreturn]] void Fail(const std::string& what) const { FailAt(m_line, what); }
     [[noreturn]] void FailAt(long long line, const std::string& what) const {
         throw ReadError(m_name + ":" + std::to_string(line) + ": " + what);
+    }
+    [[noreturn]] void FailTooMany() const {
+        Fail("more than " + std::to_string(kMaxFrequencies) +
+             " frequencies, more than analysers sweep and more than this reader takes; save a "
+             "sweep of fewer points");
     }
     [[noreturn]] void FailLongLine() const {
         Fail("the line goes on for more than 65536 characters before any comment; a line of a "
@@ -199,10 +248,10 @@ private:
     void TakeValues(const LineValues& values, std::size_t from);
     void CandidateLine(const LineValues& values);
     void RejectCandidate();
-    void StoreFrequency(double frequency, std::string_view text);
+    void StoreFrequency(double frequency, int digits);
     void CheckGrid();
     void ReadOnGrid();
-    void EndRecord();
+    void EndRecord(const double* record);
     void EndNetwork();
     void Finish();
 
@@ -248,14 +297,13 @@ private:
     std::size_t m_pendingCount = 0;
     long long m_recordLine = 0;      // where it begins
     long long m_pendingLastLine = 0; // the last line that gave it values
-    std::string m_recordText;        // its frequency as printed
     bool m_zeroRecord = false;       // at 0 Hz: read, but left out
     bool m_portsFromFive = false;    // ports unknown, and the first line held 5 values
 
-    // The frequency before, for the check that they increase.
+    // The frequency before (or being read), for the check that they increase and for messages.
     bool m_haveLast = false;
     double m_lastFrequency = 0;
-    std::string m_lastText;
+    ShortText m_lastText;
 
     // After a frequency that does not increase: printed with too few digits, the frequencies
     // must lie on one even grid.
@@ -271,7 +319,8 @@ private:
     bool m_candidate = false;
     long long m_candidateLine = 0;
     double m_candidateFrequency = 0;
-    std::string m_candidateText, m_candidateBefore;
+    int m_candidateDigits = 0;
+    ShortText m_candidateText, m_candidateBefore;
     double m_noiseLast = 0;
     std::optional<std::pair<long long, std::string>> m_networkFault; // if it is network data
 
@@ -580,7 +629,7 @@ Complex TouchstoneParser::Value(double a, double b) const {
 }
 
 std::string TouchstoneParser::TooFew(std::size_t count) const {
-    std::string text = "the frequency " + QuotedText(m_recordText) + " has " +
+    std::string text = "the frequency " + QuotedText(m_lastText.View()) + " has " +
                        std::to_string(count) + " of the " + std::to_string(ValuesPerRecord()) +
                        " values a frequency of a " + PortsText(m_ports) + " file holds";
     if (SplitLayout())
@@ -636,7 +685,6 @@ void TouchstoneParser::RecordStart(const LineValues& values) {
     if (frequency < 0)
         Fail("the frequency " + QuotedText(text) + " is negative");
     m_recordLine = m_pendingLastLine = m_line;
-    m_recordText.assign(text.substr(0, 40));
     m_zeroRecord = false;
 
     if (m_haveLast && frequency <= m_lastFrequency) {
@@ -646,24 +694,25 @@ void TouchstoneParser::RecordStart(const LineValues& values) {
             m_candidate = true;
             m_candidateLine = m_line;
             m_candidateFrequency = m_noiseLast = frequency;
-            m_candidateText = m_recordText;
+            m_candidateDigits = LastDigitExponent(text);
+            m_candidateText.Assign(text);
             m_candidateBefore = m_lastText;
             m_networkFault.reset();
             TakeValues(values, 0);
             return;
         }
         if (frequency == 0)
-            Fail("the frequency " + QuotedText(text) + " follows " + QuotedText(m_lastText) +
+            Fail("the frequency " + QuotedText(text) + " follows " + QuotedText(m_lastText.View()) +
                  "; frequencies must increase");
         if (!m_gridNeeded) {
             m_gridNeeded = true;
             m_repeatLine = m_line;
-            m_repeatText = QuotedText(text) + " follows " + QuotedText(m_lastText);
+            m_repeatText = QuotedText(text) + " follows " + QuotedText(m_lastText.View());
         }
     }
     m_haveLast = true;
     m_lastFrequency = frequency;
-    m_lastText = m_recordText;
+    m_lastText.Assign(text);
     if (frequency == 0) {
         // A point at DC, as some analysers put first: no part of a crystal's resonance.
         m_zeroRecord = true;
@@ -673,20 +722,18 @@ void TouchstoneParser::RecordStart(const LineValues& values) {
                                    " is left out, as a crystal's impedance at DC tells nothing "
                                    "of its resonance"});
     } else {
-        StoreFrequency(frequency, text);
+        StoreFrequency(frequency, LastDigitExponent(text));
     }
     TakeValues(values, 0);
 }
 
-void TouchstoneParser::StoreFrequency(double frequency, std::string_view text) {
+// `digits`: the power of ten of its last printed digit.
+inline void TouchstoneParser::StoreFrequency(double frequency, int digits) {
     if (m_data.Frequency.size() >= kMaxFrequencies)
-        Fail("more than " + std::to_string(kMaxFrequencies) +
-             " frequencies, more than analysers sweep and more than this reader takes; save a "
-             "sweep of fewer points");
+        FailTooMany();
     m_data.Frequency.push_back(frequency);
     m_data.Line.push_back(static_cast<int>(std::min<long long>(m_line, INT32_MAX)));
-    m_digits.push_back(
-        static_cast<std::int16_t>(std::clamp(LastDigitExponent(text), -30000, 30000)));
+    m_digits.push_back(static_cast<std::int16_t>(std::clamp(digits, -30000, 30000)));
     if (m_gridNeeded)
         CheckGrid();
 }
@@ -721,12 +768,16 @@ void TouchstoneParser::TakeValues(const LineValues& values, std::size_t from) {
         Fail(MoreValues());
     if (values.Fault != NumberFault::None)
         Fail(NumberMessage(values.Fault, values.FaultToken));
+    m_pendingLastLine = m_line;
+    if (count == room && m_pendingCount == 0) {
+        EndRecord(values.Value.data() + from); // the whole frequency on one line
+        return;
+    }
     std::copy_n(values.Value.begin() + static_cast<std::ptrdiff_t>(from), count,
                 m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingCount));
     m_pendingCount += count;
-    m_pendingLastLine = m_line;
     if (m_pendingCount == ValuesPerRecord()) {
-        EndRecord();
+        EndRecord(m_pending.data());
         return;
     }
     // What may follow on the next line.
@@ -771,28 +822,35 @@ void TouchstoneParser::RejectCandidate() {
     if (!m_gridNeeded) {
         m_gridNeeded = true;
         m_repeatLine = m_candidateLine;
-        m_repeatText = QuotedText(m_candidateText) + " follows " + QuotedText(m_candidateBefore);
+        m_repeatText =
+            QuotedText(m_candidateText.View()) + " follows " + QuotedText(m_candidateBefore.View());
     }
     const long long line = m_line;
     m_line = m_candidateLine;
-    StoreFrequency(m_candidateFrequency, m_candidateText);
+    StoreFrequency(m_candidateFrequency, m_candidateDigits);
     m_line = line;
     m_lastFrequency = m_candidateFrequency;
     m_lastText = m_candidateText;
-    m_recordText = m_candidateText;
 }
 
-void TouchstoneParser::EndRecord() {
-    const auto pair = [this](std::size_t k) {
-        const Complex value = Value(m_pending[1 + 2 * k], m_pending[2 + 2 * k]);
+// `record`: the frequency's values, the frequency first.
+void TouchstoneParser::EndRecord(const double* record) {
+    const auto pair = [this, record](std::size_t k) {
+        const Complex value = Value(record[1 + 2 * k], record[2 + 2 * k]);
         if (!std::isfinite(value.real()) || !std::isfinite(value.imag()))
             FailAt(m_recordLine, "a value of this frequency is beyond the range of numbers");
         return value;
     };
-    std::array<Complex, 4> matrix{};
+    m_pendingCount = 0;
+    m_portsFromFive = false;
     if (m_ports == 1) {
-        matrix[0] = pair(0);
-    } else if (m_matrixFormat != MatrixFormat::Full) {
+        const Complex value = pair(0);
+        if (!m_zeroRecord)
+            m_data.Values.push_back(value);
+        return;
+    }
+    std::array<Complex, 4> matrix{};
+    if (m_matrixFormat != MatrixFormat::Full) {
         matrix[0] = pair(0);
         matrix[2] = matrix[1] = pair(1);
         matrix[3] = pair(2);
@@ -802,13 +860,9 @@ void TouchstoneParser::EndRecord() {
         matrix[m_order12First ? 2 : 1] = pair(2);
         matrix[3] = pair(3);
     }
-    m_pendingCount = 0;
-    m_portsFromFive = false;
-    if (m_zeroRecord)
-        return;
-    const auto elements = static_cast<std::size_t>(m_ports * m_ports);
-    m_data.Values.insert(m_data.Values.end(), matrix.begin(),
-                         matrix.begin() + static_cast<std::ptrdiff_t>(elements));
+    if (!m_zeroRecord)
+        for (const Complex& value : matrix)
+            m_data.Values.push_back(value);
 }
 
 // The network data ends (a keyword, the end of the file): no frequency may be left half read.
