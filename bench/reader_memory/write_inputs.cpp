@@ -1,5 +1,8 @@
-// The inputs the sweep reader's memory is measured on (run.sh): each kind filled to about BYTES.
+// The inputs the sweep reader's memory is measured on (run.sh): each kind filled to about BYTES,
+// or to the most frequencies the reader takes.
 // Usage: write_inputs KIND BYTES PATH
+#include "sweep/touchstone.h"
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -10,13 +13,15 @@
 
 namespace {
 
-// Writes `head`, then `unit(i)` for i = 1, 2, ... until the file holds about `bytes`.
+// Writes `head`, then `unit(i)` for i = 1, 2, ... until the file holds about `bytes`, or
+// `count` units.
 template <class Unit>
-bool Fill(const char* path, std::string_view head, std::uint64_t bytes, Unit unit) {
+bool Fill(const char* path, std::string_view head, std::uint64_t bytes, Unit unit,
+          std::uint64_t count = UINT64_MAX) {
     std::ofstream out(path, std::ios::binary);
     std::string block = std::string(head);
     std::uint64_t written = 0;
-    for (std::uint64_t i = 1; written + block.size() < bytes; ++i) {
+    for (std::uint64_t i = 1; written + block.size() < bytes && i <= count; ++i) {
         unit(i, block);
         if (block.size() >= (1 << 20)) {
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
@@ -70,6 +75,23 @@ int main(int argc, char** argv) {
             Number(i, text);
             text += " 0 0\n";
         });
+    } else if (kind == "one-port-most") {
+        // As many frequencies as the reader takes, in the same form.
+        ok = Fill(
+            path, "# Hz S RI R 50\n", UINT64_MAX,
+            [](std::uint64_t i, std::string& text) {
+                Number(i, text);
+                text += " 0 0\n";
+            },
+            quarvo::sweep::kMaxFrequencies);
+    } else if (kind == "two-port-most") {
+        ok = Fill(
+            path, "# Hz S RI R 50\n", UINT64_MAX,
+            [](std::uint64_t i, std::string& text) {
+                Number(i, text);
+                text += " 0 0 0 0 0 0 0 0\n";
+            },
+            quarvo::sweep::kMaxFrequencies);
     } else if (kind == "two-port") {
         ok = Fill(path, "# Hz S RI R 50\n", bytes, [](std::uint64_t i, std::string& text) {
             Number(i, text);
