@@ -23,6 +23,7 @@ bool EvenGrid::Add(double value, double halfUnit) {
     if (m_count == 0) {
         m_origin = value;
         m_representation = 0;
+        m_meanX = m_meanY = m_sxx = m_sxy = 0;
         m_minStep = 0;
         m_maxStep = std::numeric_limits<double>::infinity();
     }
@@ -86,11 +87,20 @@ bool EvenGrid::Add(double value, double halfUnit) {
     }
     m_lowerEnds.push_back({x, lower});
     ++m_count;
+    const double y = value - m_origin;
+    const double dx = x - m_meanX;
+    m_meanX += dx / static_cast<double>(m_count);
+    m_meanY += (y - m_meanY) / static_cast<double>(m_count);
+    m_sxx += dx * (x - m_meanX);
+    m_sxy += dx * (y - m_meanY);
     return true;
 }
 
-EvenGrid::Grid EvenGrid::Middle() const {
-    const double step = (m_minStep + m_maxStep) / 2;
+EvenGrid::Grid EvenGrid::Fitted() const {
+    double step = m_sxx > 0 ? m_sxy / m_sxx : 0;
+    step = std::clamp(step, m_minStep, m_maxStep);
+    if (!(step > 0))
+        step = (m_minStep + m_maxStep) / 2;
     // The starts that fit this step: above every lower end, below every upper end; the extremes
     // lie on the hulls.
     double lowest = -std::numeric_limits<double>::infinity();
@@ -99,7 +109,9 @@ EvenGrid::Grid EvenGrid::Middle() const {
     double highest = std::numeric_limits<double>::infinity();
     for (const Point& p : m_upperEnds)
         highest = std::min(highest, p.Y - p.X * step);
-    return {m_origin + (lowest + highest) / 2, step};
+    double start = m_meanY - step * m_meanX;
+    start = lowest <= highest ? std::clamp(start, lowest, highest) : (lowest + highest) / 2;
+    return {m_origin + start, step};
 }
 
 } // namespace quarvo::sweep

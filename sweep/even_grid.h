@@ -21,9 +21,10 @@ public:
         double Start = 0;
         double Step = 0;
     };
-    // With at least two values added and every Add true: the middle of the steps that fit, and
-    // the middle of the starts that fit with it.
-    Grid Middle() const;
+    // With at least two values added and every Add true: the grid that fits the values best by
+    // least squares (the best estimate when rounding errors are alike), moved to the nearest
+    // grid that fits them all.
+    Grid Fitted() const;
 
 private:
     struct Point {
@@ -38,6 +39,8 @@ private:
     std::vector<Point> m_lowerEnds; // upper convex hull of (i, y_i - h_i)
     double m_origin = 0;            // the first value; y_i is relative to it
     double m_representation = 0;    // the most a value's binary form may be off
+    // The running means and sums of squares for the least-squares line, kept stably (Welford).
+    double m_meanX = 0, m_meanY = 0, m_sxx = 0, m_sxy = 0;
     double m_minStep = 0;
     double m_maxStep = 0;
     std::size_t m_count = 0;

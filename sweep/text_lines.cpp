@@ -30,9 +30,10 @@ LineReader::LineReader(std::string_view text, Limits limits)
 
 LineReader::LineReader(std::istream& stream, std::optional<std::uint64_t> size, Limits limits)
     : m_limits(limits), m_stream(&stream), m_size(size),
-      m_buffer(std::max<std::size_t>(limits.LineBytes, 1) +
-               std::max<std::size_t>(limits.ChunkBytes, 1)) {
-    m_pos = m_end = m_nextLf = m_nextCr = m_nul = m_buffer.data();
+      m_bufferSize(
+          std::max(limits.LineBytes + std::max<std::size_t>(limits.ChunkBytes, 1), kHeadBytes)),
+      m_buffer(std::make_unique_for_overwrite<char[]>(m_bufferSize)) {
+    m_pos = m_end = m_nextLf = m_nextCr = m_nul = m_buffer.get();
 }
 
 std::string_view LineReader::Head() {
@@ -44,9 +45,9 @@ std::string_view LineReader::Head() {
 bool LineReader::Fill() {
     if (m_atEnd || m_stream == nullptr)
         return false;
-    char* begin = m_buffer.data();
+    char* begin = m_buffer.get();
     char* end = begin + (m_end - begin);
-    const std::size_t room = m_buffer.size() - static_cast<std::size_t>(end - begin);
+    const std::size_t room = m_bufferSize - static_cast<std::size_t>(end - begin);
     m_stream->read(end, static_cast<std::streamsize>(room));
     const auto got = static_cast<std::size_t>(m_stream->gcount());
     if (got < room) {
@@ -73,7 +74,7 @@ bool LineReader::Fill() {
 void LineReader::Compact() {
     if (m_stream == nullptr)
         return;
-    char* begin = m_buffer.data();
+    char* begin = m_buffer.get();
     const std::ptrdiff_t shift = m_pos - begin;
     if (shift == 0)
         return;
@@ -155,7 +156,7 @@ bool LineReader::NextSlow(Line& line) {
 // through, keeping only its last bytes.
 void LineReader::SkipLongLine(Line& line) {
     Compact();
-    char* begin = m_buffer.data();
+    char* begin = m_buffer.get();
     const std::size_t keep = m_limits.LineBytes;
     line.Number = ++m_number;
     line.Cut = true;

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quarvo::sweep {
 
@@ -87,8 +87,9 @@ private:
     Limits m_limits;
     std::istream* m_stream = nullptr;
     std::optional<std::uint64_t> m_size;
-    std::vector<char> m_buffer;
-    const char* m_pos = nullptr; // the unread text is [m_pos, m_end)
+    std::size_t m_bufferSize = 0;
+    std::unique_ptr<char[]> m_buffer; // for a stream: a line's start and a chunk read
+    const char* m_pos = nullptr;      // the unread text is [m_pos, m_end)
     const char* m_end = nullptr;
     const char* m_nextLf = nullptr; // the next '\n' and '\r' at or after m_pos, or m_end
     const char* m_nextCr = nullptr;

@@ -877,7 +877,7 @@ void TouchstoneParser::EndNetwork() {
 }
 
 void TouchstoneParser::ReadOnGrid() {
-    const EvenGrid::Grid grid = m_grid.Middle();
+    const EvenGrid::Grid grid = m_grid.Fitted();
     for (std::size_t i = 0; i < m_data.Frequency.size(); ++i) {
         const double frequency = grid.Start + static_cast<double>(i) * grid.Step;
         if (i > 0 && !(frequency > m_data.Frequency[i - 1]))
@@ -1025,6 +1025,7 @@ TouchstoneData ReadTouchstone(const std::string& path) {
 #ifdef _WIN32
         _setmode(_fileno(stdin), _O_BINARY); // no CR LF to LF, no end at a Ctrl-Z
 #endif
+        std::cin.clear(); // an end met before, by whatever read it last
         LineReader lines(std::cin, std::nullopt);
         return ParseTouchstone(lines, path, 0);
     }

@@ -180,8 +180,9 @@ TEST(ScikitRfFiles, ReadOrRefusedAndTheSameAsScikitRfReadsThem) {
                 EXPECT_NEAR(ours.Frequency[i], ours.Frequency[0] + static_cast<double>(i) * step,
                             1e-9 * ours.Frequency[i])
                     << i;
+                // Ties are on the bound; the binary form may be a hair beyond.
                 EXPECT_LE(std::abs(ours.Frequency[i] - peer.Frequency[j]),
-                          HalfUnitOf(peer.Frequency[j]) * (1 + 1e-9))
+                          HalfUnitOf(peer.Frequency[j]) + 1e-14 * peer.Frequency[j])
                     << i;
             } else {
                 EXPECT_NEAR(ours.Frequency[i], peer.Frequency[j], 1e-14 * peer.Frequency[j]) << i;
