@@ -17,7 +17,7 @@ const char* Find(const char* from, const char* to, char c) {
 
 } // namespace
 
-LineReader::LineReader(std::string_view text, Limits limits)
+LineReader::LineReader(std::string_view text, LineLimits limits)
     : m_limits(limits), m_size(text.size()), m_pos(text.data()), m_end(text.data() + text.size()),
       m_atEnd(true) {
     m_nextLf = m_nextCr = m_nul = m_pos;
@@ -28,7 +28,7 @@ LineReader::LineReader(std::string_view text, Limits limits)
     m_nul = Find(m_pos, m_end, '\0');
 }
 
-LineReader::LineReader(std::istream& stream, std::optional<std::uint64_t> size, Limits limits)
+LineReader::LineReader(std::istream& stream, std::optional<std::uint64_t> size, LineLimits limits)
     : m_limits(limits), m_stream(&stream), m_size(size),
       m_bufferSize(
           std::max(limits.LineBytes + std::max<std::size_t>(limits.ChunkBytes, 1), kHeadBytes)),
@@ -178,8 +178,8 @@ void LineReader::SkipLongLine(Line& line) {
         m_end = m_pos = m_nextLf = m_nextCr = m_nul = begin + keep;
         if (!Fill())
             break;
-        line.HasNul = line.HasNul || m_nul < m_end;
         const char* eol = std::min(m_nextLf, m_nextCr);
+        line.HasNul = line.HasNul || m_nul < eol;
         remember(m_pos, eol);
         if (eol < m_end) {
             m_pos = eol + 1;

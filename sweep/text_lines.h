@@ -22,21 +22,19 @@ struct LineLimits {
 
 class LineReader {
 public:
-    using Limits = LineLimits;
-
     struct Line {
         long long Number = 0;
-        // The line without its end, or its first Limits::LineBytes bytes when it is longer
-        // (Cut); then Tail holds its last Limits::TailBytes bytes.
+        // The line without its end, or its first LineLimits::LineBytes bytes when it is longer
+        // (Cut); then Tail holds its last LineLimits::TailBytes bytes.
         std::string_view Text;
         std::string_view Tail;
         bool Cut = false;
         bool HasNul = false; // the line holds a NUL byte, which no text file does
     };
 
-    explicit LineReader(std::string_view text, Limits limits = {});
+    explicit LineReader(std::string_view text, LineLimits limits = {});
     // The stream is read from its position to its end; `size`, when known, is how much it holds.
-    LineReader(std::istream& stream, std::optional<std::uint64_t> size, Limits limits = {});
+    LineReader(std::istream& stream, std::optional<std::uint64_t> size, LineLimits limits = {});
 
     // The next line, valid until the next call; false at the end of the text.
     bool Next(Line& line) {
@@ -67,6 +65,7 @@ public:
 
     // The text's first bytes (up to 64), for telling what kind of file it is.
     std::string_view Head();
+    const LineLimits& Limits() const { return m_limits; }
     // How many bytes the text holds, when known beforehand.
     std::optional<std::uint64_t> Size() const { return m_size; }
     // After Next returned false: whether the stream failed rather than ended.
@@ -84,7 +83,7 @@ private:
     void NoteNul(const char* from, const char* to);
     std::string_view Deliver(const char* start, const char* end, Line& line);
 
-    Limits m_limits;
+    LineLimits m_limits;
     std::istream* m_stream = nullptr;
     std::optional<std::uint64_t> m_size;
     std::size_t m_bufferSize = 0;

@@ -216,8 +216,8 @@ private:
              "sweep of fewer points");
     }
     [[noreturn]] void FailLongLine() const {
-        Fail("the line goes on for more than 65536 characters before any comment; a line of a "
-             "Touchstone file holds a few values");
+        Fail("the line goes on for more than " + std::to_string(m_lineBytes) +
+             " characters before any comment; a line of a Touchstone file holds a few values");
     }
 
     double Number(std::string_view token) const;
@@ -272,6 +272,7 @@ private:
     std::string m_name;
     int m_ports;
     long long m_line = 0;
+    std::size_t m_lineBytes = 0; // the start of a line that is kept
     bool m_sawContent = false;
     int m_version = 1;
     Section m_section = Section::Header;
@@ -915,6 +916,7 @@ void TouchstoneParser::Finish() {
 }
 
 TouchstoneData TouchstoneParser::Parse(LineReader& lines) {
+    m_lineBytes = lines.Limits().LineBytes;
     if (m_ports > 2) {
         m_line = 1;
         Fail("a file of " + std::to_string(m_ports) +
