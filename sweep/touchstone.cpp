@@ -245,7 +245,7 @@ private:
     void PortsFromFirstLine(const LineValues& values);
     void RecordStart(const LineValues& values);
     void Continuation(const LineValues& values);
-    void TakeValues(const LineValues& values, std::size_t from);
+    void TakeValues(const LineValues& values);
     void CandidateLine(const LineValues& values);
     void RejectCandidate();
     void StoreFrequency(double frequency, int digits);
@@ -699,7 +699,7 @@ void TouchstoneParser::RecordStart(const LineValues& values) {
             m_candidateText.Assign(text);
             m_candidateBefore = m_lastText;
             m_networkFault.reset();
-            TakeValues(values, 0);
+            TakeValues(values);
             return;
         }
         if (frequency == 0)
@@ -725,7 +725,7 @@ void TouchstoneParser::RecordStart(const LineValues& values) {
     } else {
         StoreFrequency(frequency, LastDigitExponent(text));
     }
-    TakeValues(values, 0);
+    TakeValues(values);
 }
 
 // `digits`: the power of ten of its last printed digit.
@@ -761,20 +761,20 @@ void TouchstoneParser::CheckGrid() {
     }
 }
 
-// Takes the line's values into the frequency being read, from value `from` of the line.
-void TouchstoneParser::TakeValues(const LineValues& values, std::size_t from) {
+// Takes the line's values into the frequency being read.
+void TouchstoneParser::TakeValues(const LineValues& values) {
     const std::size_t room = ValuesPerRecord() - m_pendingCount;
-    const std::size_t count = values.Count - from;
+    const std::size_t count = values.Count;
     if (count > room)
         Fail(MoreValues());
     if (values.Fault != NumberFault::None)
         Fail(NumberMessage(values.Fault, values.FaultToken));
     m_pendingLastLine = m_line;
     if (count == room && m_pendingCount == 0) {
-        EndRecord(values.Value.data() + from); // the whole frequency on one line
+        EndRecord(values.Value.data()); // the whole frequency on one line
         return;
     }
-    std::copy_n(values.Value.begin() + static_cast<std::ptrdiff_t>(from), count,
+    std::copy_n(values.Value.begin(), count,
                 m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingCount));
     m_pendingCount += count;
     if (m_pendingCount == ValuesPerRecord()) {
@@ -799,7 +799,7 @@ void TouchstoneParser::Continuation(const LineValues& values) {
     // Lines go on after whole pairs, so an odd count begins the next frequency.
     if (m_version == 2 && values.Tokens % 2 == 1)
         FailAt(m_pendingLastLine, TooFew(m_pendingCount));
-    TakeValues(values, 0);
+    TakeValues(values);
 }
 
 void TouchstoneParser::CandidateLine(const LineValues& values) {
@@ -980,8 +980,8 @@ TouchstoneData TouchstoneParser::Parse(LineReader& lines) {
         } else {
             DataLine(text);
             if (!reserved && m_ports > 0) {
-                // Room for as many frequencies as the file can hold, so the vectors never
-                // move; only what is written takes memory.
+                // Where the size is known, room for as many frequencies as the text can hold,
+                // so the vectors never move; only what is written takes memory.
                 reserved = true;
                 const std::uint64_t bound = lines.Size().value_or(0) / (2 * ValuesPerRecord()) + 1;
                 const auto room =
