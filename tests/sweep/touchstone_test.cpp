@@ -743,6 +743,12 @@ TEST(ReadTouchstone, StandardInput) {
                   "-:3: the frequency \"2\" has 2 of the 3 values a frequency of a one-port file "
                   "holds");
     }
+    // Let go of the file, so that its folder can be removed on Windows too.
+#ifdef _WIN32
+    EXPECT_NE(std::freopen("NUL", "rb", stdin), nullptr);
+#else
+    EXPECT_NE(std::freopen("/dev/null", "rb", stdin), nullptr);
+#endif
 }
 
 TEST(ReadTouchstone, AFileThatCantBeOpenedIsNamed) {
