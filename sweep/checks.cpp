@@ -103,13 +103,17 @@ Interpolation FindInterpolation(const Sweep& sweep) {
     std::vector<double> curvature(n, 0.0);
     for (const auto& c : channel) {
         double sum = 0;
+        const auto squared = [&c](std::size_t i) {
+            const double d = c[i - 1] - 2 * c[i] + c[i + 1];
+            return d * d;
+        };
         for (std::size_t i = 1; i + 1 < n; ++i)
-            sum += std::pow(c[i - 1] - 2 * c[i] + c[i + 1], 2);
+            sum += squared(i);
         if (!(sum > 0) || !std::isfinite(sum))
             continue;
-        const double mean = sum / double(n - 2);
+        const double inverseMean = double(n - 2) / sum;
         for (std::size_t i = 1; i + 1 < n; ++i)
-            curvature[i] += std::pow(c[i - 1] - 2 * c[i] + c[i + 1], 2) / mean;
+            curvature[i] += squared(i) * inverseMean;
     }
     double total = 0;
     for (std::size_t i = 1; i + 1 < n; ++i)
