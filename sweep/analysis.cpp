@@ -33,6 +33,7 @@ SweepAnalysis AnalyseSweepFiles(const std::vector<SweepFile>& files,
         ExtractionHints hints;
         if (analysis.Fit.Ok()) {
             hints.ResonanceHz = analysis.Fit.fs;
+            hints.ParallelHz = analysis.Fit.fa;
             for (const Note& finding : analysis.Fit.Findings)
                 if (finding.Keyword == "fixture")
                     hints.FixtureCause = finding.Text.substr(0, finding.Text.find(';'));

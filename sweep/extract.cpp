@@ -311,20 +311,27 @@ std::string NoSeriesResonance(const Crossings& all, const ExtractionHints& hints
 }
 
 // Point 4 above fs: the parallel resonance has the largest R of the crossings from + to -,
-// clear ones first; where there is none, why: a reflection beyond 1 (the calibration), or the
-// sweep's end.
+// clear ones first; of crossings the noise blurs, the one nearest the fitted fa, as the noise
+// makes them anywhere near it. Where there is none, why: a reflection beyond 1 (the
+// calibration), or the sweep's end.
 void ParallelResonance(const std::vector<Sweep>& sweeps, const Crossings& all, const Crossing& fs,
-                       Extraction& extraction) {
+                       const ExtractionHints& hints, Extraction& extraction) {
     std::vector<Crossing> above;
+    bool blurred = false;
     for (const std::vector<Crossing>* crossings : {&all.Parallel, &all.NoiseParallel}) {
         for (const Crossing& c : *crossings)
             if (c.Frequency > fs.Frequency && c.Z.real() > 0)
                 above.push_back(c);
         if (!above.empty())
             break;
+        blurred = true;
     }
-    if (const auto fa = Choose(
-            above, [](const Crossing& a, const Crossing& b) { return a.Z.real() > b.Z.real(); })) {
+    if (const auto fa = Choose(above, [&](const Crossing& a, const Crossing& b) {
+            if (blurred && hints.ParallelHz > 0)
+                return std::abs(a.Frequency - hints.ParallelHz) <
+                       std::abs(b.Frequency - hints.ParallelHz);
+            return a.Z.real() > b.Z.real();
+        })) {
         extraction.Points[3] = {true, fa->Frequency, fa->Z.real(), fa->Z.imag()};
         return;
     }
@@ -435,7 +442,7 @@ Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps, const Extrac
     const Crossing& fs = *seriesResonance;
     extraction.Points[1] = {true, fs.Frequency, fs.Z.real(), fs.Z.imag()};
     const std::vector<std::size_t> phaseSweeps = PhasePoints(sweeps, all, fs, extraction);
-    ParallelResonance(sweeps, all, fs, extraction);
+    ParallelResonance(sweeps, all, fs, hints, extraction);
     WarnOfACoarseBand(sweeps, phaseSweeps, extraction);
     return extraction;
 }

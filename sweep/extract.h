@@ -34,6 +34,7 @@ struct Extraction {
 // resonance and a missing point is put down to its real cause.
 struct ExtractionHints {
     double ResonanceHz = 0;   // the fitted fs; 0 when there is no fit
+    double ParallelHz = 0;    // the fitted fa; 0 when there is no fit
     std::string FixtureCause; // why the data fit no crystal in the fixture; empty when they do
 };
 
