@@ -26,9 +26,19 @@ public:
     bool ReadSome(std::string& buffer, std::chrono::milliseconds timeout) override;
     void DiscardInput() override;
 
+    // Makes the port's wait now going on in another thread, or else its next one, throw
+    // DeviceError (Interrupted), once however often it was asked. For a window that reads the
+    // device on a worker thread: the wait ends at once, whatever its time-out.
+    void Interrupt();
+
 private:
-    explicit SerialPort(int fd) : m_fd(fd) {}
+    SerialPort(int fd, int wakeRead, int wakeWrite)
+        : m_fd(fd), m_wakeRead(wakeRead), m_wakeWrite(wakeWrite) {}
+    // True, once, when Interrupt was called since the last time.
+    bool TakeInterrupt();
     int m_fd;
+    int m_wakeRead; // a pipe that Interrupt writes to, polled with the port
+    int m_wakeWrite;
 };
 
 } // namespace quarvo::acquire
