@@ -11,6 +11,7 @@
 #include "ui/measure_job.h"
 #include "ui/startup.h"
 #include "ui/u_frmMain.h"
+#include "ui/u_frmSweep.h"
 #include "ui/widgets/numio2.h"
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -195,18 +197,23 @@ TfrmMeasure::~TfrmMeasure() {
 void TfrmMeasure::ShowMeasure() {
     RefreshDevices();
     if (!m_placed) {
-        // Beside the main window, on the side with room, so its log stays in sight.
+        // The layout gives the size, which the placing needs.
+        layout()->activate();
+        // Beside the main window, on the side with more room and within the screen, so that
+        // the main window's log stays in sight.
         PlaceByFrame(*this, ReportedFrameMargins(*parentWidget()), [this](QSize own) {
             const QRect over = parentWidget()->frameGeometry();
             QScreen* screen = parentWidget()->screen() ? parentWidget()->screen()
                                                        : QGuiApplication::primaryScreen();
             const QRect desktop = screen->availableGeometry();
-            if (over.left() - own.width() >= desktop.left())
-                return QPoint(over.left() - own.width(), over.top());
-            if (over.right() + 1 + own.width() <= desktop.right() + 1)
-                return QPoint(over.right() + 1, over.top());
-            return QPoint(std::max(over.left() + (over.width() - own.width()) / 2, desktop.left()),
-                          std::max(over.top() + (over.height() - own.height()) / 2, desktop.top()));
+            const int left = over.left() - desktop.left();
+            const int right = desktop.right() - over.right();
+            const int x = left >= right
+                              ? std::max(desktop.left(), over.left() - own.width())
+                              : std::min(over.right() + 1, desktop.right() + 1 - own.width());
+            return QPoint(x,
+                          std::clamp(over.top(), desktop.top(),
+                                     std::max(desktop.top(), desktop.bottom() + 1 - own.height())));
         });
         m_placed = true;
     }
@@ -243,6 +250,7 @@ void TfrmMeasure::cbDeviceChange() {
         lblDevice->setText(QStringLiteral("No analyser found: plug one in, or type its port."));
     else
         lblDevice->setText(QString());
+    lblDevice->setVisible(!lblDevice->text().isEmpty());
 }
 
 void TfrmMeasure::rbFixtureClick() {
@@ -347,6 +355,7 @@ void TfrmMeasure::btnMeasureClick() {
 
 void TfrmMeasure::Start(TInputs inputs) {
     m_device = Text(inputs.Device);
+    pbMeasure->setValue(0);
     std::unique_ptr<acquire::SerialPort> port;
     try {
         port = acquire::SerialPort::Open(inputs.Device);
@@ -374,7 +383,6 @@ void TfrmMeasure::Start(TInputs inputs) {
             this, [this, result] { Finished(*result); }, Qt::QueuedConnection);
     };
     m_cancelled = false;
-    pbMeasure->setValue(0);
     ShowStatus(QStringLiteral("Connecting to %1\u2026").arg(m_device));
     m_job = std::make_unique<TMeasureJob>(std::move(port), std::move(inputs.Request), finished,
                                           m_timing);
@@ -446,8 +454,15 @@ void TfrmMeasure::Save(const acquire::Measurement& measurement) {
     }
     pbMeasure->setValue(pbMeasure->maximum());
     QString status = QStringLiteral("Saved %1").arg(QFileInfo(path).fileName());
-    if (m_owner.LoadSweepFiles({path}) && chkAddToLog->isChecked() && m_owner.AddFitToLog(this))
+    const bool loaded = m_owner.LoadSweepFiles({path});
+    if (loaded && chkAddToLog->isChecked() && m_owner.AddFitToLog(this))
         status += QStringLiteral(" and logged as %1").arg(sampleNo);
+    // What the Sweep window shows, for a glance without it.
+    const sweep::CircuitFit* fit = loaded ? &m_owner.frmSweep->Analysis().Fit : nullptr;
+    if (fit != nullptr && fit->Ok())
+        status += QStringLiteral(": fs %1 Hz, Rm %2 \u03A9, Q %3")
+                      .arg(Text(FormatFixed(fit->fs, 1, ".")), Text(FormatFixed(fit->Rm, 3, ".")),
+                           Text(FormatFixed(fit->Q, 1, ".")));
     status += u'.';
     for (const sweep::Note& note : measurement.Notes)
         status += QStringLiteral(" Note: ") + Text(note.Text) + u'.';

@@ -390,7 +390,7 @@ private slots:
         // Mid-sweep: the IF bandwidth narrowed, the sweeps around fs begun.
         QTRY_VERIFY_WITH_TIMEOUT(Sent(device, QStringLiteral("bandwidth ")), 10000);
         QVERIFY(measure.Busy());
-        QVERIFY(measure.pbMeasure->value() > 0);
+        QTRY_VERIFY(measure.pbMeasure->value() > 0);
 
         QElapsedTimer stopping;
         stopping.start();
