@@ -119,7 +119,7 @@ Anchor MedianAnchor(const sweep::Sweep& sweep, std::size_t from, std::size_t to)
 }
 
 std::string Mhz(double hertz) {
-    return sweep::MHzText(hertz);
+    return sweep::FrequencyText(hertz);
 }
 
 std::string HzText(double hertz) {

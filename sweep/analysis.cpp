@@ -30,7 +30,14 @@ SweepAnalysis AnalyseSweepFiles(const std::vector<SweepFile>& files,
                 analysis.Notes.push_back({files.front().Name, finding});
     }
     if (points) {
-        analysis.Points = ExtractMeasuringPoints(analysis.Sweeps);
+        ExtractionHints hints;
+        if (analysis.Fit.Ok()) {
+            hints.ResonanceHz = analysis.Fit.fs;
+            for (const Note& finding : analysis.Fit.Findings)
+                if (finding.Keyword == "fixture")
+                    hints.FixtureCause = finding.Text.substr(0, finding.Text.find(';'));
+        }
+        analysis.Points = ExtractMeasuringPoints(analysis.Sweeps, hints);
         if (analysis.Points.Ok()) {
             TCalcDiagnostics diagnostics;
             analysis.FourPointFault = CalculateMotionalParameters(analysis.Points.MeasuringPoints(),

@@ -210,7 +210,7 @@ std::optional<FixtureEvidence> FixtureFault(const Sweep& sweep, double noise) {
         const double shown =
             sweep.fixture == Fixture::Reflection ? 1 + worstExcess : std::pow(1 + worstExcess, 2);
         return FixtureEvidence{what + " reaches " + FixedText(shown, 4) + " at " +
-                                   MHzText(sweep.Frequency[worst]) +
+                                   FrequencyText(sweep.Frequency[worst]) +
                                    ", more than a passive crystal gives back: the calibration or "
                                    "the fixture is off",
                                false, from, to};
@@ -247,7 +247,7 @@ std::optional<FixtureEvidence> FixtureFault(const Sweep& sweep, double noise) {
     }
     if (beyond >= enough)
         return FixtureEvidence{"the resistance is negative, " + GeneralText(mostNegative, 3) +
-                                   " ohm at " + MHzText(sweep.Frequency[worst]) +
+                                   " ohm at " + FrequencyText(sweep.Frequency[worst]) +
                                    ", which no crystal has: the calibration (such as its "
                                    "transmission tracking) or the fixture is off",
                                false, from, to};

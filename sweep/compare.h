@@ -1,11 +1,12 @@
-// The fitted circuit beside the four-point results of the same sweep, in the units of the main
-// window, with their difference.
+// The fitted circuit beside the four-point results of the same sweep: one table, built here
+// once, that the sweep window shows and "Copy table" copies, so the two can't disagree. Values
+// in the units that suit the crystal (mH or H, fF or aF, ohm or kohm), fs and fa in Hz with their
+// differences in ppm and Hz, the others' in percent.
 #pragma once
 
-#include "calc/motional.h"
-#include "sweep/fit.h"
+#include "sweep/analysis.h"
 
-#include <optional>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -14,29 +15,36 @@ namespace quarvo::sweep {
 inline constexpr const char* kCentreFrequencyNote =
     "The four-point fs is the centre frequency (fLow + fHi) / 2, not the series resonance.";
 
-struct ComparisonRow {
-    std::string Name;
-    std::string Unit; // empty for Q
-    int Decimals = 0; // as the main window's result label shows it
-    double Fit = 0;
-    std::optional<double> FourPoint;
-    // (four-point - fit) / fit in percent; none without a four-point value or with a fit of 0.
-    std::optional<double> DifferencePercent;
+struct FitTableRow {
+    std::string Name;         // "Rm, Ω", "fs, Hz", "Q"
+    std::string Fit;          // in the row's unit
+    std::string Uncertainty;  // the fit's standard uncertainty; empty when not known
+    std::string FourPoint;    // "-" without four-point results
+    std::string Difference;   // four-point against fit: "+15.53 %", "+2.95 ppm"; empty without
+    std::string DifferenceHz; // fs and fa: "+29.5"
 };
 
-// Rm, Lm, Cm, C0, fs, fa and Q; the fit must hold.
-std::vector<ComparisonRow>
-CompareWithFourPoint(const CircuitFit& fit, const std::optional<TMotionalParameters>& fourPoint);
+struct FitTable {
+    // False when the fit failed: no rows, and Notes say why.
+    bool Ok = false;
+    std::array<std::string, 6> Headings{"",           "Fit",        "\u00B1 1\u03C3",
+                                        "Four-point", "Difference", "\u0394f, Hz"};
+    std::vector<FitTableRow> Rows; // Rm, Lm, Cm, C0, fs, fa, Q
+    // Sentences under the table: the residual, what the four-point fs is, or why there are no
+    // four-point results.
+    std::vector<std::string> Notes;
+    // "Verdict: ok." or the keywords, then one sentence per finding.
+    std::vector<std::string> Verdict;
+};
 
-// A difference in percent as the table shows it: signed, four decimals.
-std::string DifferenceText(double percent);
+FitTable MakeFitTable(const SweepAnalysis& analysis);
 
-// The table as tab-separated text, one line per row under a heading line, then the note on fs,
-// the fit's residual and `fourPointNote` when it is not empty (why there is no four-point value).
-std::string ComparisonText(const std::vector<ComparisonRow>& rows, const CircuitFit& fit,
-                           const std::string& fourPointNote);
+// What the table belongs to, for the text: "File: x.s1p", "Fixture: reflection, crystal at port
+// 1 (S11)" with the resistance of series-through and a port delay when there is one.
+std::vector<std::string> SweepDescription(const SweepAnalysis& analysis, double delaySeconds);
 
-// "rms of |S - S model| 2.1e-07 over a sweep noise of 1.0e-07"
-std::string ResidualText(const CircuitFit& fit);
+// The description, the table tab-separated under its heading line, the notes and the verdict,
+// one line each.
+std::string FitTableText(const FitTable& table, const std::vector<std::string>& description);
 
 } // namespace quarvo::sweep

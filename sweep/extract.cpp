@@ -1,5 +1,6 @@
 #include "sweep/extract.h"
 
+#include "sweep/checks.h"
 #include "sweep/text.h"
 
 #include <algorithm>
@@ -151,9 +152,9 @@ std::string FindPhasePoint(const Sweep& sweep, std::size_t i, int side, Measurin
     const char* phase = side < 0 ? "-45\u00B0" : "+45\u00B0";
     if (!found) {
         if (side < 0)
-            return "the sweep starts at " + MHzText(sweep.Frequency.front()) +
+            return "the sweep starts at " + FrequencyText(sweep.Frequency.front()) +
                    " after the phase has passed " + phase + ": lower the lower frequency";
-        return "the sweep ends at " + MHzText(sweep.Frequency.back()) +
+        return "the sweep ends at " + FrequencyText(sweep.Frequency.back()) +
                " before the phase reaches " + phase + ": raise the upper frequency";
     }
     const std::size_t k = *found;
@@ -171,13 +172,63 @@ std::string FindPhasePoint(const Sweep& sweep, std::size_t i, int side, Measurin
                 ? sweep.Z[k]
                 : sweep.Z[inner];
         return std::string("the phase doesn't reach ") + phase + " between " +
-               MHzText(sweep.Frequency[left]) + " and " + MHzText(sweep.Frequency[left + 1]) +
-               ", where R is " + FixedText(nearer.real(), 2) + " ohm (it must be below " +
+               FrequencyText(sweep.Frequency[left]) + " and " +
+               FrequencyText(sweep.Frequency[left + 1]) + ", where R is " +
+               FixedText(nearer.real(), 2) + " ohm (it must be below " +
                FixedText(kLargestResistance, 1) +
                " ohm), or the sweep is too coarse there: take more points near the resonance";
     }
     point = {true, z.Frequency(t), at.real(), at.imag()};
     return {};
+}
+
+// X and the noise it has at each point of a sweep, as the series resonance is judged; and
+// -B and its noise, as the parallel resonance is, where the impedance and its noise grow without
+// bound but the admittance stays small and smooth (-B changes sign with X). The noise is 0 where
+// the sweep holds no S (made from impedances).
+struct SignedNoise {
+    std::vector<double> Value, Sigma;
+};
+
+SignedNoise Judged(const Sweep& sweep, bool parallel) {
+    const std::size_t n = sweep.Frequency.size();
+    SignedNoise judged{std::vector<double>(n), std::vector<double>(n, 0.0)};
+    for (std::size_t i = 0; i < n; ++i)
+        judged.Value[i] = parallel ? -(1.0 / sweep.Z[i]).imag() : sweep.Z[i].imag();
+    if (sweep.S.size() != n || n < 4)
+        return judged;
+    // The sweep's own noise, without the fit's floor: a file written without noise has its
+    // crossings where the model puts them, however small the values.
+    const double noise = detail::SweepNoise(sweep) / std::sqrt(2.0);
+    const double r0 = sweep.ReferenceOhm;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Complex s = sweep.S[i];
+        const bool reflection = sweep.fixture == Fixture::Reflection;
+        // |dZ/dS|, or |dY/dS|, of the fixture's conversion.
+        const double slope =
+            parallel
+                ? (reflection ? 2 / (r0 * std::norm(1.0 + s)) : 1 / (2 * r0 * std::norm(1.0 - s)))
+                : (reflection ? 2 * r0 / std::norm(1.0 - s) : 2 * r0 / std::norm(s));
+        judged.Sigma[i] = slope * noise;
+    }
+    return judged;
+}
+
+// A sign change between points i and i + 1 that the noise can't have made: the value stands out
+// of its noise, on the side it comes from, within a few points before, and on the other side
+// within a few points after.
+bool Significant(const SignedNoise& judged, std::size_t i, int before) {
+    constexpr std::size_t kReach = 8;
+    const std::size_t n = judged.Value.size();
+    const auto beyond = [&](std::size_t k, int sign) {
+        return sign * judged.Value[k] > 3 * judged.Sigma[k];
+    };
+    bool from = false, to = false;
+    for (std::size_t k = i + 1; k-- > (i >= kReach ? i - kReach : 0) && !from;)
+        from = beyond(k, before);
+    for (std::size_t k = i + 1; k < std::min(n, i + 1 + kReach) && !to; ++k)
+        to = beyond(k, -before);
+    return from && to;
 }
 
 void AddError(Extraction& extraction, const std::string& message) {
@@ -200,9 +251,9 @@ TMeasuringPoints Extraction::MeasuringPoints() const {
     return points;
 }
 
-Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps) {
+Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps, const ExtractionHints& hints) {
     Extraction extraction;
-    std::vector<Crossing> series, parallel;
+    std::vector<Crossing> series, parallel, noiseSeries, noiseParallel;
     double lowest = INFINITY, highest = -INFINITY;
     for (std::size_t s = 0; s < sweeps.size(); ++s) {
         const Sweep& sweep = sweeps[s];
@@ -216,12 +267,17 @@ Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps) {
             continue;
         lowest = std::min(lowest, sweep.Frequency.front());
         highest = std::max(highest, sweep.Frequency[n - 1]);
+        const SignedNoise reactance = Judged(sweep, false), susceptance = Judged(sweep, true);
         for (std::size_t i = 0; i + 1 < n; ++i) {
             const double x0 = sweep.Z[i].imag(), x1 = sweep.Z[i + 1].imag();
             if (x0 < 0 && x1 >= 0)
-                series.push_back(SeriesCrossing(sweeps, s, i));
+                (Significant(reactance, i, -1) ? series : noiseSeries)
+                    .push_back(SeriesCrossing(sweeps, s, i));
             else if (x0 > 0 && x1 <= 0)
-                parallel.push_back(ParallelCrossing(sweeps, s, i));
+                // The parallel resonance turns slowly in a noisy sweep and is read, as on the
+                // analyser's screen, also where its noise blurs it; a clear crossing comes first.
+                (Significant(susceptance, i, +1) ? parallel : noiseParallel)
+                    .push_back(ParallelCrossing(sweeps, s, i));
         }
     }
     if (!std::isfinite(lowest)) {
@@ -229,14 +285,39 @@ Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps) {
         return extraction;
     }
 
-    // Point 2: of the series resonances in the sweep, the main one has the smallest |Z|.
-    const auto seriesResonance = Choose(
-        series, [](const Crossing& a, const Crossing& b) { return std::abs(a.Z) < std::abs(b.Z); });
+    // Point 2: of the series resonances in the sweep, the one the fit found, else the main one,
+    // the smallest |Z|.
+    const auto seriesResonance = Choose(series, [&hints](const Crossing& a, const Crossing& b) {
+        if (hints.ResonanceHz > 0)
+            return std::abs(a.Frequency - hints.ResonanceHz) <
+                   std::abs(b.Frequency - hints.ResonanceHz);
+        return std::abs(a.Z) < std::abs(b.Z);
+    });
     if (!seriesResonance) {
-        extraction.Error = "the reactance X never passes from - to + between " + MHzText(lowest) +
-                           " and " + MHzText(highest) +
-                           ", so the series resonance (point 2) is not in the sweep: move the "
-                           "sweep onto it";
+        const std::string range =
+            "between " + FrequencyText(lowest) + " and " + FrequencyText(highest);
+        if (!hints.FixtureCause.empty())
+            extraction.Error = "the reactance X never passes from - to + " + range +
+                               " as a crystal's does: the data fit no crystal in this fixture (" +
+                               hints.FixtureCause + "), so its four points can't be read";
+        else if (!noiseSeries.empty())
+            extraction.Error =
+                "the reactance X passes from - to + only within its noise (as at " +
+                FrequencyText(noiseSeries.front().Frequency) + ", where R is " +
+                GeneralText(noiseSeries.front().Z.real(), 4) +
+                " ohm of noise): no series resonance stands out of the noise " + range +
+                "; lower the noise (a narrower IF bandwidth, averaging) or move the sweep onto "
+                "the resonance";
+        else if (hints.ResonanceHz >= lowest && hints.ResonanceHz <= highest)
+            extraction.Error = "the reactance X stays negative through the resonance at " +
+                               FrequencyText(hints.ResonanceHz) +
+                               ": its resistance is too large against C0 for X to pass from - "
+                               "to + (2 w C0 Rm above 1), so points 1 to 3 don't exist for this "
+                               "crystal; the fitted circuit holds";
+        else
+            extraction.Error = "the reactance X never passes from - to + " + range +
+                               ", so the series resonance (point 2) is not in the sweep: move "
+                               "the sweep onto it";
         return extraction;
     }
     const Crossing& fs = *seriesResonance;
@@ -244,9 +325,13 @@ Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps) {
 
     // Point 4: above it, the parallel resonance has the largest R of the crossings from + to -.
     std::vector<Crossing> above;
-    for (const Crossing& c : parallel)
-        if (c.Frequency > fs.Frequency && c.Z.real() > 0)
-            above.push_back(c);
+    for (const std::vector<Crossing>* crossings : {&parallel, &noiseParallel}) {
+        for (const Crossing& c : *crossings)
+            if (c.Frequency > fs.Frequency && c.Z.real() > 0)
+                above.push_back(c);
+        if (!above.empty())
+            break;
+    }
     if (const auto fa = Choose(
             above, [](const Crossing& a, const Crossing& b) { return a.Z.real() > b.Z.real(); }))
         extraction.Points[3] = {true, fa->Frequency, fa->Z.real(), fa->Z.imag()};
@@ -255,7 +340,7 @@ Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps) {
     if (fs.Z.real() >= kLargestResistance) {
         AddError(extraction,
                  "the series resistance is " + FixedText(fs.Z.real(), 2) + " ohm at " +
-                     MHzText(fs.Frequency) +
+                     FrequencyText(fs.Frequency) +
                      "; the phase reaches -45\u00B0 and +45\u00B0 only below " +
                      FixedText(kLargestResistance, 1) +
                      " ohm (50 ohm times the square root of 2), so points 1 and 3 don't exist for "
@@ -287,10 +372,24 @@ Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps) {
                 AddError(extraction, first);
         }
     }
-    if (!extraction.Points[3].Found)
-        AddError(extraction, "the sweep ends at " + MHzText(highest) +
-                                 " before X passes from + to - at the parallel resonance "
-                                 "(point 4): raise the upper frequency");
+    if (!extraction.Points[3].Found) {
+        // Above the series resonance: a reflection beyond 1 (the calibration), or the sweep's
+        // end.
+        std::optional<detail::FixtureEvidence> calibration;
+        for (const Sweep& sweep : sweeps)
+            if (!calibration && sweep.S.size() == sweep.Frequency.size() && sweep.S.size() >= 4)
+                if (auto evidence = detail::FixtureFault(sweep, detail::SweepNoise(sweep));
+                    evidence && !evidence->Throughout && evidence->ToHz > fs.Frequency)
+                    calibration = evidence;
+        if (calibration)
+            AddError(extraction, "X doesn't pass from + to - as a crystal's does at the parallel "
+                                 "resonance (point 4): " +
+                                     calibration->Cause);
+        else
+            AddError(extraction, "the sweep ends at " + FrequencyText(highest) +
+                                     " before X passes from + to - at the parallel resonance "
+                                     "(point 4): raise the upper frequency");
+    }
 
     if (extraction.Points[0].Found && extraction.Points[2].Found) {
         // The coarser of the sweeps that gave the two points sets the accuracy.

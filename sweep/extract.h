@@ -30,9 +30,18 @@ struct Extraction {
     TMeasuringPoints MeasuringPoints() const;
 };
 
+// What the fit and the checks of the measurement know, so that the points follow the same
+// resonance and a missing point is put down to its real cause.
+struct ExtractionHints {
+    double ResonanceHz = 0;   // the fitted fs; 0 when there is no fit
+    std::string FixtureCause; // why the data fit no crystal in the fixture; empty when they do
+};
+
 // Points 1 to 3 are looked for in the sweep that holds the series resonance most finely (another
-// sweep over it when that one misses a point), point 4 in any. Points found stay set when
+// sweep over it when that one misses a point), point 4 in any. Only crossings of X that stand out
+// of the noise count: one that noise makes is no measuring point. Points found stay set when
 // another is missing.
-Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps);
+Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps,
+                                  const ExtractionHints& hints = {});
 
 } // namespace quarvo::sweep

@@ -447,7 +447,7 @@ CircuitFit CrystalFitter::Run() {
             return Failed(FitStatus::NoResonance,
                           "no resonance in the sweep: the crystal's conductance is largest at "
                           "its end, at " +
-                              MHzText(m_data.Points[at].frequency) +
+                              FrequencyText(m_data.Points[at].frequency) +
                               "; the sweep must hold the series resonance");
         return Failed(FitStatus::NoResonance, "no resonance in the sweep: the crystal's "
                                               "conductance shows no peak above the noise");
@@ -558,7 +558,7 @@ bool CrystalFitter::Refine(const Circuit& start) {
         if (mainBranch.fs < lowest || mainBranch.fs > highest) {
             m_failure = FitStatus::NoResonance;
             m_error = "no resonance in the sweep: the fitted series resonance, " +
-                      MHzText(mainBranch.fs) + ", lies outside the swept range";
+                      FrequencyText(mainBranch.fs) + ", lies outside the swept range";
             return false;
         }
         int drop = 0;
@@ -906,7 +906,7 @@ void CrystalFitter::Findings() {
     for (const OtherMode& mode : m_fit.OtherModes)
         findings.push_back(
             {"unwanted-mode",
-             "another resonance at " + MHzText(mode.fs) + ", " +
+             "another resonance at " + FrequencyText(mode.fs) + ", " +
                  FixedText(std::abs(mode.StrengthDb), 0) +
                  (mode.StrengthDb <= 0 ? " dB below" : " dB above") +
                  " the crystal's: fitted as a branch of its own, so the crystal's values stay "
@@ -922,8 +922,8 @@ void CrystalFitter::Findings() {
         if (worst.Ratio > kMisfitWindowLimit || worst.Overall > kMisfitOverallLimit)
             findings.push_back(
                 {"misfit", "the fitted circuit leaves " + GeneralText(worst.Ratio, 3) +
-                               " times the noise between " + MHzText(worst.FromHz) + " and " +
-                               MHzText(worst.ToHz) + " (" + GeneralText(worst.Overall, 3) +
+                               " times the noise between " + FrequencyText(worst.FromHz) + " and " +
+                               FrequencyText(worst.ToHz) + " (" + GeneralText(worst.Overall, 3) +
                                " times over the whole sweep): something there is not this "
                                "crystal alone, such as a fixture resonance or a calibration "
                                "fault; look at the sweep there"});

@@ -5,7 +5,6 @@
 #include "calc/motional.h"
 #include "sweep/fit.h"
 
-
 namespace quarvo::sweep {
 
 // fs, Rm, Cm, Lm, Q, fa and C0 of the fit in the log's units (Hz, ohm, fF, mH, -, Hz, pF); fa is

@@ -67,7 +67,7 @@ Sweep MakeSweep(const TouchstoneData& data, const std::string& name, const Sweep
             const Complex value = data.Matrix[i][0];
             const Complex z = data.parameter == Parameter::Z ? value : 1.0 / value;
             if (!std::isfinite(z.real()) || !std::isfinite(z.imag()))
-                fail(i, "Y is 0 at " + MHzText(data.Frequency[i]) +
+                fail(i, "Y is 0 at " + FrequencyText(data.Frequency[i]) +
                             ", which gives no finite impedance");
             const Complex s = SFromImpedance(z, Fixture::Reflection, data.ReferenceOhm) *
                               PortExtension(data.Frequency[i], options.DelaySeconds);
@@ -98,7 +98,7 @@ Sweep MakeSweep(const TouchstoneData& data, const std::string& name, const Sweep
         const Complex z = ImpedanceFromS(s, sweep.fixture, sweep.ReferenceOhm);
         if (!std::isfinite(z.real()) || !std::isfinite(z.imag()))
             fail(i, std::string(element == 0 ? "S11 is 1" : "S21 is 0") + " at " +
-                        MHzText(data.Frequency[i]) + ", which gives no finite impedance");
+                        FrequencyText(data.Frequency[i]) + ", which gives no finite impedance");
         sweep.Recorded.push_back(data.Matrix[i][element]);
         sweep.S.push_back(s);
         sweep.Z.push_back(z);

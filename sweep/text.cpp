@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 
 namespace quarvo::sweep {
 
@@ -28,8 +29,10 @@ std::string ScientificText(double value, int digits) {
     return ToChars(value, std::chars_format::scientific, digits - 1);
 }
 
-std::string MHzText(double hertz) {
-    return FixedText(hertz / 1e6, 6) + " MHz";
+std::string FrequencyText(double hertz) {
+    if (std::abs(hertz) >= 1e6)
+        return FixedText(hertz / 1e6, 6) + " MHz";
+    return FixedText(hertz / 1e3, 4) + " kHz";
 }
 
 } // namespace quarvo::sweep

@@ -16,6 +16,6 @@ std::string GeneralText(double value, int digits);
 std::string ScientificText(double value, int digits = 17);
 
 // A frequency in a message: MHz with six decimals (1 Hz), "10.000000 MHz".
-std::string MHzText(double hertz);
+std::string FrequencyText(double hertz);
 
 } // namespace quarvo::sweep

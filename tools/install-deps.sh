@@ -8,7 +8,7 @@ case "${1:-}" in
 "")
     packages=(
         g++ cmake ninja-build pkg-config
-        qt6-base-dev libgl-dev
+        qt6-base-dev qt6-svg-dev libgl-dev
         libboost-dev libeigen3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
         xvfb xauth openbox fonts-wine locales libc-l10n
         clang libclang-rt-14-dev

@@ -1,16 +1,24 @@
 // The windows' places under a real window manager, which frames them only once it has mapped
 // them (run through with_window_manager.sh; the offscreen platform knows its frames at once).
+#include "sweep/sweep.h"
+#include "ui/place_beside.h"
 #include "ui/u_frmHelp.h"
 #include "ui/u_frmMain.h"
 #include "ui_test_fixture.h"
+#include "ui/u_frmSweep.h"
 
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <charconv>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <numbers>
 
 using namespace quarvo;
+namespace sweep = quarvo::sweep;
 
 namespace {
 
@@ -25,6 +33,26 @@ bool Near(QPoint a, QPoint b) {
 
 QString Describe(const QRect& r) {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+std::string Number(double value) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+// The main window's default crystal measured in reflection, 12.99 to 13.02 MHz.
+QString WriteSweep(const QString& path) {
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out << "# MHz S RI R 50\n";
+    for (int i = 0; i <= 3000; ++i) {
+        const double f = 12.99e6 + 10.0 * i;
+        const double w = 2 * std::numbers::pi * f;
+        const sweep::Complex branch(31.164, w * 29.907e-3 - 1 / (w * 5.0142e-15));
+        const sweep::Complex z = 1.0 / (sweep::Complex(0, w * 2.2654e-12) + 1.0 / branch);
+        const sweep::Complex s = (z - 50.0) / (z + 50.0);
+        out << Number(f / 1e6) << ' ' << Number(s.real()) << ' ' << Number(s.imag()) << '\n';
+    }
+    return path;
 }
 
 } // namespace
@@ -73,6 +101,27 @@ private slots:
         for (const QWidget* child : m_window->findChildren<QWidget*>())
             if (!child->isWindow())
                 QVERIFY2(child->internalWinId() == 0, child->metaObject()->className());
+    }
+
+    // Beside the main window by the frames, clear of its results and buttons as far as it goes.
+    void sweepBesideMainWindowByFrames() {
+        QTemporaryDir folder;
+        m_window->LoadSweepFiles({WriteSweep(folder.filePath(QStringLiteral("x13.s1p")))});
+        TfrmSweep& sweep = *m_window->frmSweep;
+        QVERIFY(QTest::qWaitForWindowExposed(&sweep));
+        QTRY_VERIFY(Framed(sweep));
+        const QRect work = m_window->screen()->availableGeometry();
+        const auto place = [&] {
+            const QSize own = sweep.frameGeometry().size();
+            return FrameBeside(work, m_window->frameGeometry(), PartsToKeep(*m_window), own, own)
+                .topLeft();
+        };
+        QTRY_VERIFY2(Near(sweep.frameGeometry().topLeft(), place()),
+                     qPrintable(Describe(sweep.frameGeometry()) + QStringLiteral(" beside ") +
+                                Describe(m_window->frameGeometry())));
+        QVERIFY(work.contains(sweep.frameGeometry()));
+        QVERIFY(!sweep.frameGeometry().intersects(
+            QRect(m_window->btnS2->mapToGlobal(QPoint(0, 0)), m_window->btnS2->size())));
     }
 
     void helpKeepsWhereTheUserLeftIt() {

@@ -4,6 +4,7 @@
 //
 // Usage: helppicture <out.png> [font.ttf]; the font defaults to the program's Tahoma.
 
+#include "ui/analyser_colours.h"
 #include "ui/startup.h"
 
 #include <QFont>
@@ -31,15 +32,15 @@ constexpr int kPictureHeight = 1066;
 constexpr int kMargin = 20;
 constexpr int kShotWidth = kPictureWidth - 2 * kMargin;
 
-const QColor kPlotColour(255, 255, 192);
+const QColor& kPlotColour = quarvo::analyser::kPlot;
 const QColor kShotColour(240, 240, 240);
 const QColor kShotBorder(150, 150, 150);
 // Pure white is kept for the page alone.
 const QColor kReadoutColour(252, 252, 252);
-const QColor kGridColour(160, 160, 160);
-const QColor kGreen(0, 150, 0);
-const QColor kMagenta(210, 0, 210);
-const QColor kBrown(160, 82, 20);
+const QColor& kGridColour = quarvo::analyser::kGrid;
+const QColor& kGreen = quarvo::analyser::kR;
+const QColor& kMagenta = quarvo::analyser::kX;
+const QColor& kBrown = quarvo::analyser::kPhase;
 const QColor kRed(220, 0, 0);
 const QColor kText(0, 0, 0);
 
