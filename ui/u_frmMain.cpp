@@ -472,6 +472,23 @@ bool TfrmMain::LoadSweepFiles(const QStringList& paths) {
     return true;
 }
 
+bool TfrmMain::LoadMeasuredSweep(const QString& path, const sweep::SweepOptions& options) {
+    CreateSweepWindow();
+    // As if typed: decimals without an exponent, which the boxes refuse.
+    const auto typed = [](double value) {
+        QString text = QString::fromStdString(FormatFixed(value, 6, "."));
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+        return text;
+    };
+    frmSweep->nioDelay->SetNioText(typed(options.DelaySeconds * 1e12));
+    if (options.fixture == sweep::Fixture::Series && options.SeriesOhm)
+        frmSweep->nioSeriesOhm->SetNioText(typed(*options.SeriesOhm));
+    return LoadSweepFiles({path});
+}
+
 void TfrmMain::LoadSweepFilesAtStart(const QStringList& paths) {
     CallAfterFirstPaint(*this, [this, paths] {
         CreateSecondaryWindows();

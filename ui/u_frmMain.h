@@ -3,6 +3,7 @@
 
 #include "calc/motional.h"
 #include "log/samplelog.h"
+#include "sweep/sweep.h"
 
 #include <QWidget>
 #include <memory>
@@ -103,6 +104,10 @@ public:
     // is calculated.
     // True when they were read (the boxes may still be empty when a point is missing).
     bool LoadSweepFiles(const QStringList& paths);
+    // A sweep the Measure window measured: the Sweep window first takes the delay and, for
+    // series-through, the resistance it was measured with, so that it reads the crystal as the
+    // measurement did; then the file is loaded as LoadSweepFiles loads it.
+    bool LoadMeasuredSweep(const QString& path, const sweep::SweepOptions& options);
     // The program's start, before the window is first shown: loads them once it is up, so errors
     // show over it.
     void LoadSweepFilesAtStart(const QStringList& paths);

@@ -355,6 +355,7 @@ void TfrmMeasure::btnMeasureClick() {
 
 void TfrmMeasure::Start(TInputs inputs) {
     m_device = Text(inputs.Device);
+    m_options = inputs.Request.Sweep;
     pbMeasure->setValue(0);
     std::unique_ptr<acquire::SerialPort> port;
     try {
@@ -454,7 +455,7 @@ void TfrmMeasure::Save(const acquire::Measurement& measurement) {
     }
     pbMeasure->setValue(pbMeasure->maximum());
     QString status = QStringLiteral("Saved %1").arg(QFileInfo(path).fileName());
-    const bool loaded = m_owner.LoadSweepFiles({path});
+    const bool loaded = m_owner.LoadMeasuredSweep(path, m_options);
     if (loaded && chkAddToLog->isChecked() && m_owner.AddFitToLog(this))
         status += QStringLiteral(" and logged as %1").arg(sampleNo);
     // What the Sweep window shows, for a glance without it.

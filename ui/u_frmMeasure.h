@@ -88,9 +88,10 @@ private:
     QString m_folder;
     acquire::AnalyserTiming m_timing;
     std::unique_ptr<TMeasureJob> m_job;
-    QString m_device;             // as the user gave it, for messages
-    bool m_cancelled = false;     // the running job's result is not wanted
-    bool m_startWhenFree = false; // Measure pressed while a cancelled job puts the device back
+    QString m_device;              // as the user gave it, for messages
+    sweep::SweepOptions m_options; // the fixture the running measurement reads
+    bool m_cancelled = false;      // the running job's result is not wanted
+    bool m_startWhenFree = false;  // Measure pressed while a cancelled job puts the device back
     bool m_placed = false;
 };
 

@@ -45,11 +45,11 @@ namespace {
 const sweep::synthetic::Crystal kCrystal = sweep::synthetic::Crystal::Make(10e6, 12.0, 16.887, 4.1);
 const double kFs = kCrystal.Branches[0].MotionalFrequency();
 
-acquire::simulated::Setup InFixture(bool series) {
+acquire::simulated::Setup InFixture(bool series, double ohm = 50, double delay = 0) {
     return {.Crystal = kCrystal,
             .fixture = series ? sweep::Fixture::Series : sweep::Fixture::Reflection,
-            .SeriesOhm = 50,
-            .DelaySeconds = 0,
+            .SeriesOhm = ohm,
+            .DelaySeconds = delay,
             .NoiseRms = 1e-3,
             .Seed = 3};
 }
@@ -133,37 +133,52 @@ private slots:
     }
 
     // One crystal in each fixture, logged or not: the sweep file named by "Ref #", loaded as
-    // Ctrl+O loads it, and the row "Add fit to log" gives for it.
+    // Ctrl+O loads it with the fixture's resistance and delay, and the row "Add fit to log" gives
+    // for it.
     void measuresSavesLoadsAndLogs_data() {
         QTest::addColumn<bool>("series");
+        QTest::addColumn<QString>("ohm");
+        QTest::addColumn<QString>("delay");
         QTest::addColumn<bool>("addToLog");
         QTest::addColumn<QString>("sampleNo");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("next");
-        QTest::newRow("reflection, logged") << false << true << "7"
+        QTest::newRow("reflection, logged") << false << "50"
+                                            << "0" << true << "7"
                                             << "7.s1p"
                                             << "8";
-        QTest::newRow("series-through, logged") << true << true << "12"
+        QTest::newRow("series-through, logged") << true << "50"
+                                                << "0" << true << "12"
                                                 << "12.s2p"
                                                 << "13";
-        QTest::newRow("reflection, not logged") << false << false << "7"
-                                                << "7.s1p"
-                                                << "7";
-        QTest::newRow("series-through, not logged") << true << false << "3"
+        QTest::newRow("series-through 12.5 ohm, delayed, logged") << true << "12.5"
+                                                                  << "1.5e-10" << true << "4"
+                                                                  << "4.s2p"
+                                                                  << "5";
+        QTest::newRow("reflection, delayed, not logged") << false << "50"
+                                                         << "1.5e-10" << false << "7"
+                                                         << "7.s1p"
+                                                         << "7";
+        QTest::newRow("series-through, not logged") << true << "50"
+                                                    << "0" << false << "3"
                                                     << "3.s2p"
                                                     << "3";
     }
     void measuresSavesLoadsAndLogs() {
         QFETCH(bool, series);
+        QFETCH(QString, ohm);
+        QFETCH(QString, delay);
         QFETCH(bool, addToLog);
         QFETCH(QString, sampleNo);
         QFETCH(QString, file);
         QFETCH(QString, next);
-        Device device(InFixture(series));
+        Device device(InFixture(series, ohm.toDouble(), delay.toDouble()));
         m_window->numSampleNo->SetNioText(sampleNo);
         TfrmMeasure& measure = OpenMeasure(QString::fromStdString(device.Path()), series);
         measure.SetSweepFolder(m_folder->path());
         measure.chkAddToLog->setChecked(addToLog);
+        measure.edtSeriesOhm->setText(ohm);
+        measure.edtDelay->setText(delay);
         const QString before = LogText();
 
         // Enter in the frequency box presses Measure.
@@ -182,9 +197,16 @@ private slots:
         QCOMPARE(QString::fromStdString(sweep->Analysis().Sweeps.front().Name), file);
         QCOMPARE(sweep->Analysis().Sweeps.front().fixture,
                  series ? sweep::Fixture::Series : sweep::Fixture::Reflection);
+        // Read as measured: with the fixture's resistance and the delay.
+        QCOMPARE(sweep->nioDelay->Text(),
+                 delay == QStringLiteral("0") ? QStringLiteral("0") : QStringLiteral("150"));
+        if (series)
+            QCOMPARE(sweep->nioSeriesOhm->Text(), ohm);
         const sweep::CircuitFit& fit = sweep->Analysis().Fit;
         QVERIFY2(fit.Ok(), fit.Error.c_str());
         QVERIFY(std::abs(fit.fs - kFs) < 1e-6 * kFs);
+        QVERIFY2(std::abs(fit.Rm - kCrystal.Branches[0].Rm) < 0.02 * kCrystal.Branches[0].Rm,
+                 qPrintable(QString::number(fit.Rm)));
         QVERIFY(!m_window->niofs->Text().isEmpty());
         QVERIFY(std::abs(m_window->niofs->GetNioValue() - kFs * 1e-6) < 1e-5);
         QCOMPARE(measure.pbMeasure->value(), measure.pbMeasure->maximum());
