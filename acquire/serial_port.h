@@ -30,12 +30,14 @@ public:
     // DeviceError (Interrupted), once however often it was asked. For a window that reads the
     // device on a worker thread: the wait ends at once, whatever its time-out.
     void Interrupt();
+    // Forgets a request that no wait has acted on yet; true when there was one. For a caller
+    // that must talk to the device once more, such as to put it back after a request that came
+    // too late to stop the measurement.
+    bool TakeInterrupt();
 
 private:
     SerialPort(int fd, int wakeRead, int wakeWrite)
         : m_fd(fd), m_wakeRead(wakeRead), m_wakeWrite(wakeWrite) {}
-    // True, once, when Interrupt was called since the last time.
-    bool TakeInterrupt();
     int m_fd;
     int m_wakeRead; // a pipe that Interrupt writes to, polled with the port
     int m_wakeWrite;

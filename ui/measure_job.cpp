@@ -20,6 +20,13 @@ TMeasureJob::TMeasureJob(std::unique_ptr<acquire::SerialPort> port, acquire::Mea
               measurement.Status = acquire::Fault::Refused;
               measurement.Error = error.what();
           }
+          // A Stop that came after the last sweep found the analyser being put back and cut that
+          // short; it is put back now. Stop requests first and then says so, so the request has
+          // arrived here and is taken back.
+          if (measurement.Ok() && m_stopped && !m_abandoned) {
+              m_port->TakeInterrupt();
+              analyser.Release();
+          }
           m_done = true;
           m_finished(std::move(measurement));
       }) {}
@@ -30,9 +37,11 @@ TMeasureJob::~TMeasureJob() {
 
 void TMeasureJob::Stop() {
     m_port->Interrupt();
+    m_stopped = true;
 }
 
 void TMeasureJob::Abandon() {
+    m_abandoned = true;
     // Every wait of the worker's, the release's included, ends at the next request.
     while (!m_done) {
         m_port->Interrupt();

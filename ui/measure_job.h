@@ -27,7 +27,7 @@ public:
     TMeasureJob& operator=(const TMeasureJob&) = delete;
 
     // Ends the measurement at the device's next wait; the analyser is then put back as it was
-    // found, which waits for a scan broken off.
+    // found, which waits for a scan broken off. Asked once.
     void Stop();
     // Ends the measurement and the putting back as well, for a program that is closing; returns
     // when the worker has finished.
@@ -41,6 +41,8 @@ private:
     acquire::MeasureRequest m_request;
     acquire::AnalyserTiming m_timing;
     std::function<void(acquire::Measurement)> m_finished;
+    std::atomic<bool> m_stopped = false;
+    std::atomic<bool> m_abandoned = false;
     std::atomic<bool> m_done = false;
     std::thread m_thread; // last: it starts when the rest is set up
 };

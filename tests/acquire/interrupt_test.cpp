@@ -75,6 +75,11 @@ TEST(Interrupt, CountsOnceAndLeavesThePortUsable) {
                   port->ReadSome(buffer, kLongWait);
               }),
               Fault::Interrupted);
+    // A request taken back stops nothing.
+    EXPECT_FALSE(port->TakeInterrupt());
+    port->Interrupt();
+    EXPECT_TRUE(port->TakeInterrupt());
+    EXPECT_EQ(FaultOf([&port] { port->Write("\r", milliseconds(1000)); }), Fault::None);
 }
 
 bool Sent(const Device& device, std::string_view command) {
