@@ -50,7 +50,10 @@ sweep::TouchstoneData NetworkData(const std::vector<ScanPoint>& points, bool two
     data.Format = sweep::DataFormat::RI;
     for (std::size_t i = 0; i < points.size(); ++i) {
         data.Frequency.push_back(points[i].Frequency);
-        data.Matrix.push_back({points[i].S11, 0.0, twoPort ? points[i].S21 : 0.0, 0.0});
+        // Row-major, Ports x Ports: S11 alone, or S11, S12 (not measured), S21, S22 (not measured).
+        data.Values.push_back(points[i].S11);
+        if (twoPort)
+            data.Values.insert(data.Values.end(), {0.0, points[i].S21, 0.0});
         data.Line.push_back(static_cast<int>(i) + 1);
     }
     return data;

@@ -1,61 +1,78 @@
-// The circuit fit over a 4,001-point sweep (goal: under 5 ms).
-#include "sweep/fit.h"
+// The fitted circuit. Goal: read, check and fit a 10,001-point sweep in under 5 ms, from the
+// file's text to the verdict, as quarvo-batch does for each file.
+#include "sweep/analysis.h"
+#include "tests/sweep/synthetic_crystal.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <numbers>
-#include <random>
-
 namespace {
 
-using quarvo::sweep::Complex;
-using quarvo::sweep::Fixture;
-using quarvo::sweep::Sweep;
+using namespace quarvo::sweep;
+using synthetic::Crystal;
+using synthetic::Measurement;
 
-// A sweep of fs +- span / 2 around both resonances, with complex noise of the given rms on S.
-Sweep Measure(double fs, double Rm, double Cm, double C0, Fixture fixture, double from, double to,
-              int points, double noise) {
-    constexpr double kTwoPi = 2 * std::numbers::pi;
-    const double Lm = 1 / (kTwoPi * fs * kTwoPi * fs * Cm);
-    std::mt19937_64 rng(42);
-    std::normal_distribution<double> gauss(0, noise / std::sqrt(2.0));
-    Sweep sweep;
-    sweep.fixture = fixture;
-    for (int i = 0; i < points; ++i) {
-        const double f = from + (to - from) * i / (points - 1);
-        const Complex z = quarvo::sweep::CrystalImpedance(f, Rm, Lm, Cm, C0);
-        const Complex s =
-            quarvo::sweep::SFromImpedance(z, fixture, 50) + Complex(gauss(rng), gauss(rng));
-        sweep.Frequency.push_back(f);
-        sweep.S.push_back(s);
-        sweep.Z.push_back(quarvo::sweep::ImpedanceFromS(s, fixture, 50));
-    }
-    return sweep;
+// A sweep file of the crystal from `belowFs` under fs to `aboveFa` over fa, with noise.
+std::string SweepText(const Crystal& c, double belowFs, double aboveFa, int points,
+                      Measurement m) {
+    const double fs = c.Branches[0].MotionalFrequency();
+    return synthetic::Touchstone(
+        synthetic::Measure(c, synthetic::Uniform(fs - belowFs, c.ParallelEstimate() + aboveFa,
+                                                  points),
+                           m),
+        m);
 }
 
-void BM_FitCrystal(benchmark::State& state, std::vector<Sweep> sweeps) {
+Measurement Noisy(Fixture fixture, double db) {
+    Measurement m;
+    m.fixture = fixture;
+    m.NoiseDb = db;
+    return m;
+}
+
+void BM_ReadCheckAndFit(benchmark::State& state, const std::string& text, int ports) {
+    AnalysisOptions options;
+    options.What = Compute::Fit;
     for (auto _ : state) {
-        const quarvo::sweep::CircuitFit fit = quarvo::sweep::FitCrystal(sweeps);
+        const SweepAnalysis analysis =
+            AnalyseSweepFiles({{"x", ParseTouchstone(text, "x", ports)}}, options);
+        if (!analysis.Fit.Ok())
+            state.SkipWithError(analysis.Fit.Error.c_str());
+        benchmark::DoNotOptimize(analysis.Fit.Lm);
+    }
+}
+
+void BM_Fit(benchmark::State& state, const std::string& text, int ports) {
+    const std::vector<Sweep> sweeps{MakeSweep(ParseTouchstone(text, "x", ports), "x")};
+    for (auto _ : state) {
+        const CircuitFit fit = FitCrystal(sweeps);
         if (!fit.Ok())
             state.SkipWithError(fit.Error.c_str());
         benchmark::DoNotOptimize(fit.Lm);
     }
 }
 
+const Crystal kHc49 = Crystal::Make(10e6, 15, 20, 5);
+const Crystal kFork = Crystal::Make(32768, 35e3, 3, 1.5);
+
 // 10 MHz HC-49 in reflection at -60 dB, 10 kHz below fs to 10 kHz above fa.
-BENCHMARK_CAPTURE(BM_FitCrystal, hc49_10MHz_4001_points,
-                  {Measure(10e6, 15, 20e-15, 5e-12, Fixture::Reflection, 9.99e6, 10.03e6, 4001,
-                           1e-3)})
-    ->Unit(benchmark::kMillisecond);
+const std::string kHc49Text = SweepText(kHc49, 1e4, 1e4, 10001, Noisy(Fixture::Reflection, -60));
 // The same without noise: the solver runs on until the residual is rounding.
-BENCHMARK_CAPTURE(BM_FitCrystal, hc49_10MHz_4001_points_noise_free,
-                  {Measure(10e6, 15, 20e-15, 5e-12, Fixture::Reflection, 9.99e6, 10.03e6, 4001, 0)})
-    ->Unit(benchmark::kMillisecond);
+const std::string kHc49Clean = SweepText(kHc49, 1e4, 1e4, 10001, Noisy(Fixture::Reflection, -400));
 // The tuning fork in series-through at -110 dB.
-BENCHMARK_CAPTURE(BM_FitCrystal, tuning_fork_4001_points,
-                  {Measure(32768, 35e3, 3e-15, 1.5e-12, Fixture::Series, 32749, 32825, 4001,
-                           std::pow(10, -110.0 / 20))})
+const std::string kForkText = SweepText(kFork, 19, 19, 10001, Noisy(Fixture::Series, -110));
+// An unwanted mode 40 dB down: a second branch.
+const std::string kModeText =
+    SweepText(kHc49.WithMode(10.01e6, 40), 1e4, 1e4, 10001, Noisy(Fixture::Reflection, -60));
+
+BENCHMARK_CAPTURE(BM_ReadCheckAndFit, hc49_10MHz_10001_points, kHc49Text, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadCheckAndFit, hc49_10MHz_10001_points_noise_free, kHc49Clean, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadCheckAndFit, tuning_fork_10001_points_series, kForkText, 2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadCheckAndFit, unwanted_mode_10001_points, kModeText, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Fit, hc49_10MHz_10001_points_fit_alone, kHc49Text, 1)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

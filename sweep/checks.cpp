@@ -103,13 +103,17 @@ Interpolation FindInterpolation(const Sweep& sweep) {
     std::vector<double> curvature(n, 0.0);
     for (const auto& c : channel) {
         double sum = 0;
+        const auto squared = [&c](std::size_t i) {
+            const double d = c[i - 1] - 2 * c[i] + c[i + 1];
+            return d * d;
+        };
         for (std::size_t i = 1; i + 1 < n; ++i)
-            sum += std::pow(c[i - 1] - 2 * c[i] + c[i + 1], 2);
+            sum += squared(i);
         if (!(sum > 0) || !std::isfinite(sum))
             continue;
-        const double mean = sum / double(n - 2);
+        const double inverseMean = double(n - 2) / sum;
         for (std::size_t i = 1; i + 1 < n; ++i)
-            curvature[i] += std::pow(c[i - 1] - 2 * c[i] + c[i + 1], 2) / mean;
+            curvature[i] += squared(i) * inverseMean;
     }
     double total = 0;
     for (std::size_t i = 1; i + 1 < n; ++i)
@@ -142,8 +146,11 @@ std::optional<FixtureEvidence> FixtureFault(const Sweep& sweep, double noise) {
     const double sigma = std::max(noise, kNoiseFloor);
     // A single point beyond the noise may be a glitch; a fault shows at several.
     const std::size_t enough = std::max<std::size_t>(3, n / 100);
-    // Digits printed short leave |S| a hair above 1 where the noise is below them.
-    constexpr double kLeastExcess = 1e-3;
+    // Digits printed short leave |S| a hair above 1 where the noise is below them, and no
+    // calibration is perfect: a reflection counts as above 1 beyond the noise and 1 %, a
+    // resistance as negative beyond the noise and 0.1 % of |Z|.
+    constexpr double kLeastExcess = 1e-2;
+    constexpr double kLeastNegative = 1e-3;
 
     if (sweep.fixture == Fixture::Series && sweep.Reverse.size() == n) {
         const bool measured = std::any_of(sweep.Reverse.begin(), sweep.Reverse.end(),
@@ -217,7 +224,9 @@ std::optional<FixtureEvidence> FixtureFault(const Sweep& sweep, double noise) {
     }
 
     // A negative resistance: no crystal has one. In series-through an S21 tracking error above
-    // 1 shows this way away from the resonance.
+    // 1 shows this way away from the resonance; in reflection it is the reflection above 1.
+    if (sweep.fixture == Fixture::Reflection)
+        return std::nullopt;
     beyond = 0;
     double mostNegative = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -235,7 +244,7 @@ std::optional<FixtureEvidence> FixtureFault(const Sweep& sweep, double noise) {
         const double size = sweep.fixture == Fixture::Reflection
                                 ? r0 * std::sqrt(std::norm(1.0 + s) / std::norm(1.0 - s))
                                 : 2 * r0 * std::sqrt(std::norm(1.0 - s) / std::norm(s)); // |Z|
-        if (r < -std::max(5 * spread, kLeastExcess * size)) {
+        if (r < -std::max(5 * spread, kLeastNegative * size)) {
             from = beyond == 0 ? sweep.Frequency[i] : from;
             to = sweep.Frequency[i];
             ++beyond;

@@ -251,81 +251,72 @@ TMeasuringPoints Extraction::MeasuringPoints() const {
     return points;
 }
 
-Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps, const ExtractionHints& hints) {
-    Extraction extraction;
-    std::vector<Crossing> series, parallel, noiseSeries, noiseParallel;
-    double lowest = INFINITY, highest = -INFINITY;
+namespace {
+
+// Every crossing of X in every sweep, those that stand out of the noise apart from those that
+// don't; the frequencies swept.
+struct Crossings {
+    std::vector<Crossing> Series, Parallel, NoiseSeries, NoiseParallel;
+    double Lowest = INFINITY, Highest = -INFINITY;
+};
+
+Crossings FindCrossings(const std::vector<Sweep>& sweeps) {
+    Crossings all;
     for (std::size_t s = 0; s < sweeps.size(); ++s) {
         const Sweep& sweep = sweeps[s];
         const std::size_t n = sweep.Frequency.size();
-        if (sweep.Z.size() != n) {
-            extraction.Error = sweep.Name + " holds " + std::to_string(n) + " frequencies but " +
-                               std::to_string(sweep.Z.size()) + " impedances";
-            return extraction;
-        }
         if (n == 0)
             continue;
-        lowest = std::min(lowest, sweep.Frequency.front());
-        highest = std::max(highest, sweep.Frequency[n - 1]);
+        all.Lowest = std::min(all.Lowest, sweep.Frequency.front());
+        all.Highest = std::max(all.Highest, sweep.Frequency[n - 1]);
         const SignedNoise reactance = Judged(sweep, false), susceptance = Judged(sweep, true);
         for (std::size_t i = 0; i + 1 < n; ++i) {
             const double x0 = sweep.Z[i].imag(), x1 = sweep.Z[i + 1].imag();
             if (x0 < 0 && x1 >= 0)
-                (Significant(reactance, i, -1) ? series : noiseSeries)
+                (Significant(reactance, i, -1) ? all.Series : all.NoiseSeries)
                     .push_back(SeriesCrossing(sweeps, s, i));
             else if (x0 > 0 && x1 <= 0)
                 // The parallel resonance turns slowly in a noisy sweep and is read, as on the
                 // analyser's screen, also where its noise blurs it; a clear crossing comes first.
-                (Significant(susceptance, i, +1) ? parallel : noiseParallel)
+                (Significant(susceptance, i, +1) ? all.Parallel : all.NoiseParallel)
                     .push_back(ParallelCrossing(sweeps, s, i));
         }
     }
-    if (!std::isfinite(lowest)) {
-        extraction.Error = "the sweep holds no points";
-        return extraction;
-    }
+    return all;
+}
 
-    // Point 2: of the series resonances in the sweep, the one the fit found, else the main one,
-    // the smallest |Z|.
-    const auto seriesResonance = Choose(series, [&hints](const Crossing& a, const Crossing& b) {
-        if (hints.ResonanceHz > 0)
-            return std::abs(a.Frequency - hints.ResonanceHz) <
-                   std::abs(b.Frequency - hints.ResonanceHz);
-        return std::abs(a.Z) < std::abs(b.Z);
-    });
-    if (!seriesResonance) {
-        const std::string range =
-            "between " + FrequencyText(lowest) + " and " + FrequencyText(highest);
-        if (!hints.FixtureCause.empty())
-            extraction.Error = "the reactance X never passes from - to + " + range +
-                               " as a crystal's does: the data fit no crystal in this fixture (" +
-                               hints.FixtureCause + "), so its four points can't be read";
-        else if (!noiseSeries.empty())
-            extraction.Error =
-                "the reactance X passes from - to + only within its noise (as at " +
-                FrequencyText(noiseSeries.front().Frequency) + ", where R is " +
-                GeneralText(noiseSeries.front().Z.real(), 4) +
-                " ohm of noise): no series resonance stands out of the noise " + range +
-                "; lower the noise (a narrower IF bandwidth, averaging) or move the sweep onto "
-                "the resonance";
-        else if (hints.ResonanceHz >= lowest && hints.ResonanceHz <= highest)
-            extraction.Error = "the reactance X stays negative through the resonance at " +
-                               FrequencyText(hints.ResonanceHz) +
-                               ": its resistance is too large against C0 for X to pass from - "
-                               "to + (2 w C0 Rm above 1), so points 1 to 3 don't exist for this "
-                               "crystal; the fitted circuit holds";
-        else
-            extraction.Error = "the reactance X never passes from - to + " + range +
-                               ", so the series resonance (point 2) is not in the sweep: move "
-                               "the sweep onto it";
-        return extraction;
-    }
-    const Crossing& fs = *seriesResonance;
-    extraction.Points[1] = {true, fs.Frequency, fs.Z.real(), fs.Z.imag()};
+// Why there is no series resonance to read: the fixture, the noise, a resistance too large
+// against C0, or a sweep beside it.
+std::string NoSeriesResonance(const Crossings& all, const ExtractionHints& hints) {
+    const std::string range =
+        "between " + FrequencyText(all.Lowest) + " and " + FrequencyText(all.Highest);
+    if (!hints.FixtureCause.empty())
+        return "the reactance X never passes from - to + " + range +
+               " as a crystal's does: the data fit no crystal in this fixture (" +
+               hints.FixtureCause + "), so its four points can't be read";
+    if (!all.NoiseSeries.empty())
+        return "the reactance X passes from - to + only within its noise (as at " +
+               FrequencyText(all.NoiseSeries.front().Frequency) + ", where R is " +
+               GeneralText(all.NoiseSeries.front().Z.real(), 4) +
+               " ohm of noise): no series resonance stands out of the noise " + range +
+               "; lower the noise (a narrower IF bandwidth, averaging) or move the sweep onto "
+               "the resonance";
+    if (hints.ResonanceHz >= all.Lowest && hints.ResonanceHz <= all.Highest)
+        return "the reactance X stays negative through the resonance at " +
+               FrequencyText(hints.ResonanceHz) +
+               ": its resistance is too large against C0 for X to pass from - to + (2 w C0 Rm "
+               "above 1), so points 1 to 3 don't exist for this crystal; the fitted circuit holds";
+    return "the reactance X never passes from - to + " + range +
+           ", so the series resonance (point 2) is not in the sweep: move the sweep onto it";
+}
 
-    // Point 4: above it, the parallel resonance has the largest R of the crossings from + to -.
+// Point 4 above fs: the parallel resonance has the largest R of the crossings from + to -,
+// clear ones first; where there is none, why: a reflection beyond 1 (the calibration), or the
+// sweep's end.
+void ParallelResonance(const std::vector<Sweep>& sweeps, const Crossings& all, const Crossing& fs,
+                       Extraction& extraction) {
     std::vector<Crossing> above;
-    for (const std::vector<Crossing>* crossings : {&parallel, &noiseParallel}) {
+    for (const std::vector<Crossing>* crossings : {&all.Parallel, &all.NoiseParallel}) {
         for (const Crossing& c : *crossings)
             if (c.Frequency > fs.Frequency && c.Z.real() > 0)
                 above.push_back(c);
@@ -333,10 +324,30 @@ Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps, const Extrac
             break;
     }
     if (const auto fa = Choose(
-            above, [](const Crossing& a, const Crossing& b) { return a.Z.real() > b.Z.real(); }))
+            above, [](const Crossing& a, const Crossing& b) { return a.Z.real() > b.Z.real(); })) {
         extraction.Points[3] = {true, fa->Frequency, fa->Z.real(), fa->Z.imag()};
+        return;
+    }
+    for (const Sweep& sweep : sweeps)
+        if (sweep.S.size() == sweep.Frequency.size() && sweep.S.size() >= 4)
+            if (auto evidence = detail::FixtureFault(sweep, detail::SweepNoise(sweep));
+                evidence && !evidence->Throughout && evidence->ToHz > fs.Frequency) {
+                AddError(extraction, "X doesn't pass from + to - as a crystal's does at the "
+                                     "parallel resonance (point 4): " +
+                                         evidence->Cause);
+                return;
+            }
+    AddError(extraction, "the sweep ends at " + FrequencyText(all.Highest) +
+                             " before X passes from + to - at the parallel resonance (point 4): "
+                             "raise the upper frequency");
+}
 
-    std::vector<std::size_t> phaseSweeps; // the sweeps points 1 and 3 came from
+// Points 1 and 3 from the sweep that holds the resonance finest; should that one miss a point,
+// from another sweep over the same resonance, and else the finest's message. Gives the sweeps
+// they came from.
+std::vector<std::size_t> PhasePoints(const std::vector<Sweep>& sweeps, const Crossings& all,
+                                     const Crossing& fs, Extraction& extraction) {
+    std::vector<std::size_t> from;
     if (fs.Z.real() >= kLargestResistance) {
         AddError(extraction,
                  "the series resistance is " + FixedText(fs.Z.real(), 2) + " ohm at " +
@@ -345,69 +356,87 @@ Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps, const Extrac
                      FixedText(kLargestResistance, 1) +
                      " ohm (50 ohm times the square root of 2), so points 1 and 3 don't exist for "
                      "this crystal");
-    } else {
-        // Points 1 and 3 from the sweep that holds the resonance finest; should that one miss
-        // a point, from another sweep over the same resonance, and else the finest's message.
-        std::vector<Crossing> holders{fs};
-        for (const Crossing& c : series)
-            if (c.Sweep != fs.Sweep &&
-                std::abs(c.Frequency - fs.Frequency) <= std::max(c.Step, fs.Step))
-                holders.push_back(c);
-        std::stable_sort(holders.begin(), holders.end(),
-                         [](const Crossing& a, const Crossing& b) { return a.Step < b.Step; });
-        for (const int side : {-1, +1}) {
-            MeasuringPoint& point = extraction.Points[side < 0 ? 0 : 2];
-            std::string first;
-            for (const Crossing& holder : holders) {
-                const std::string message =
-                    FindPhasePoint(sweeps[holder.Sweep], holder.Index, side, point);
-                if (message.empty()) {
-                    phaseSweeps.push_back(holder.Sweep);
-                    break;
-                }
-                if (first.empty())
-                    first = message;
-            }
-            if (!point.Found)
-                AddError(extraction, first);
-        }
+        return from;
     }
-    if (!extraction.Points[3].Found) {
-        // Above the series resonance: a reflection beyond 1 (the calibration), or the sweep's
-        // end.
-        std::optional<detail::FixtureEvidence> calibration;
-        for (const Sweep& sweep : sweeps)
-            if (!calibration && sweep.S.size() == sweep.Frequency.size() && sweep.S.size() >= 4)
-                if (auto evidence = detail::FixtureFault(sweep, detail::SweepNoise(sweep));
-                    evidence && !evidence->Throughout && evidence->ToHz > fs.Frequency)
-                    calibration = evidence;
-        if (calibration)
-            AddError(extraction, "X doesn't pass from + to - as a crystal's does at the parallel "
-                                 "resonance (point 4): " +
-                                     calibration->Cause);
-        else
-            AddError(extraction, "the sweep ends at " + FrequencyText(highest) +
-                                     " before X passes from + to - at the parallel resonance "
-                                     "(point 4): raise the upper frequency");
+    std::vector<Crossing> holders{fs};
+    for (const Crossing& c : all.Series)
+        if (c.Sweep != fs.Sweep &&
+            std::abs(c.Frequency - fs.Frequency) <= std::max(c.Step, fs.Step))
+            holders.push_back(c);
+    std::stable_sort(holders.begin(), holders.end(),
+                     [](const Crossing& a, const Crossing& b) { return a.Step < b.Step; });
+    for (const int side : {-1, +1}) {
+        MeasuringPoint& point = extraction.Points[side < 0 ? 0 : 2];
+        std::string first;
+        for (const Crossing& holder : holders) {
+            const std::string message =
+                FindPhasePoint(sweeps[holder.Sweep], holder.Index, side, point);
+            if (message.empty()) {
+                from.push_back(holder.Sweep);
+                break;
+            }
+            if (first.empty())
+                first = message;
+        }
+        if (!point.Found)
+            AddError(extraction, first);
+    }
+    return from;
+}
+
+// The coarser of the sweeps that gave points 1 and 3 sets the accuracy.
+void WarnOfACoarseBand(const std::vector<Sweep>& sweeps, const std::vector<std::size_t>& from,
+                       Extraction& extraction) {
+    if (!extraction.Points[0].Found || !extraction.Points[2].Found)
+        return;
+    std::ptrdiff_t inBand = PTRDIFF_MAX;
+    for (const std::size_t s : from)
+        inBand = std::min(inBand, std::count_if(sweeps[s].Frequency.begin(),
+                                                sweeps[s].Frequency.end(), [&](double f) {
+                                                    return f >= extraction.Points[0].Frequency &&
+                                                           f <= extraction.Points[2].Frequency;
+                                                }));
+    if (inBand < kBandPointsForFullAccuracy)
+        extraction.Warnings.push_back(
+            "only " + std::to_string(inBand) +
+            " sweep points lie between the -45\u00B0 and +45\u00B0 points; with fewer than " +
+            std::to_string(kBandPointsForFullAccuracy) +
+            " the results are less accurate: narrow the sweep or take more points");
+}
+
+} // namespace
+
+Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps, const ExtractionHints& hints) {
+    Extraction extraction;
+    for (const Sweep& sweep : sweeps)
+        if (sweep.Z.size() != sweep.Frequency.size()) {
+            extraction.Error = sweep.Name + " holds " + std::to_string(sweep.Frequency.size()) +
+                               " frequencies but " + std::to_string(sweep.Z.size()) + " impedances";
+            return extraction;
+        }
+    const Crossings all = FindCrossings(sweeps);
+    if (!std::isfinite(all.Lowest)) {
+        extraction.Error = "the sweep holds no points";
+        return extraction;
     }
 
-    if (extraction.Points[0].Found && extraction.Points[2].Found) {
-        // The coarser of the sweeps that gave the two points sets the accuracy.
-        std::ptrdiff_t inBand = PTRDIFF_MAX;
-        for (const std::size_t s : phaseSweeps)
-            inBand =
-                std::min(inBand, std::count_if(sweeps[s].Frequency.begin(),
-                                               sweeps[s].Frequency.end(), [&](double f) {
-                                                   return f >= extraction.Points[0].Frequency &&
-                                                          f <= extraction.Points[2].Frequency;
-                                               }));
-        if (inBand < kBandPointsForFullAccuracy)
-            extraction.Warnings.push_back(
-                "only " + std::to_string(inBand) +
-                " sweep points lie between the -45\u00B0 and +45\u00B0 points; with fewer than " +
-                std::to_string(kBandPointsForFullAccuracy) +
-                " the results are less accurate: narrow the sweep or take more points");
+    // Point 2: of the series resonances in the sweep, the one the fit found, else the main one,
+    // the smallest |Z|.
+    const auto seriesResonance = Choose(all.Series, [&hints](const Crossing& a, const Crossing& b) {
+        if (hints.ResonanceHz > 0)
+            return std::abs(a.Frequency - hints.ResonanceHz) <
+                   std::abs(b.Frequency - hints.ResonanceHz);
+        return std::abs(a.Z) < std::abs(b.Z);
+    });
+    if (!seriesResonance) {
+        extraction.Error = NoSeriesResonance(all, hints);
+        return extraction;
     }
+    const Crossing& fs = *seriesResonance;
+    extraction.Points[1] = {true, fs.Frequency, fs.Z.real(), fs.Z.imag()};
+    const std::vector<std::size_t> phaseSweeps = PhasePoints(sweeps, all, fs, extraction);
+    ParallelResonance(sweeps, all, fs, extraction);
+    WarnOfACoarseBand(sweeps, phaseSweeps, extraction);
     return extraction;
 }
 

@@ -64,7 +64,7 @@ Sweep MakeSweep(const TouchstoneData& data, const std::string& name, const Sweep
         // acts on its reflection.
         sweep.fixture = Fixture::Reflection;
         for (std::size_t i = 0; i < n; ++i) {
-            const Complex value = data.Matrix[i][0];
+            const Complex value = data.At(i, 0, 0);
             const Complex z = data.parameter == Parameter::Z ? value : 1.0 / value;
             if (!std::isfinite(z.real()) || !std::isfinite(z.imag()))
                 fail(i, "Y is 0 at " + FrequencyText(data.Frequency[i]) +
@@ -87,24 +87,25 @@ Sweep MakeSweep(const TouchstoneData& data, const std::string& name, const Sweep
                 "choose the reflection fixture");
     if (sweep.fixture == Fixture::Series && options.SeriesOhm)
         sweep.ReferenceOhm = *options.SeriesOhm;
-    const std::size_t element = sweep.fixture == Fixture::Reflection ? 0 : 2;
+    // S11 in reflection, S21 in series-through.
+    const int row = sweep.fixture == Fixture::Reflection ? 0 : 1;
     if (sweep.fixture == Fixture::Series) {
         sweep.Reverse.reserve(n);
         sweep.Input.reserve(n);
     }
     for (std::size_t i = 0; i < n; ++i) {
         const Complex extension = PortExtension(data.Frequency[i], options.DelaySeconds);
-        const Complex s = data.Matrix[i][element] * extension;
+        const Complex s = data.At(i, row, 0) * extension;
         const Complex z = ImpedanceFromS(s, sweep.fixture, sweep.ReferenceOhm);
         if (!std::isfinite(z.real()) || !std::isfinite(z.imag()))
-            fail(i, std::string(element == 0 ? "S11 is 1" : "S21 is 0") + " at " +
+            fail(i, std::string(row == 0 ? "S11 is 1" : "S21 is 0") + " at " +
                         FrequencyText(data.Frequency[i]) + ", which gives no finite impedance");
-        sweep.Recorded.push_back(data.Matrix[i][element]);
+        sweep.Recorded.push_back(data.At(i, row, 0));
         sweep.S.push_back(s);
         sweep.Z.push_back(z);
         if (sweep.fixture == Fixture::Series) {
-            sweep.Reverse.push_back(data.Matrix[i][1] * extension);
-            sweep.Input.push_back(data.Matrix[i][0] * extension);
+            sweep.Reverse.push_back(data.At(i, 0, 1) * extension);
+            sweep.Input.push_back(data.At(i, 0, 0) * extension);
         }
     }
     return sweep;

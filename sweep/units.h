@@ -2,14 +2,13 @@
 // labelled scales of the sweep window's charts. Text is UTF-8 and uses "." whatever the locale.
 #pragma once
 
+#include "sweep/text.h" // PowerOfTen
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quarvo::sweep {
-
-// 10^power for power in [-24, 24], exact as the compiler reads the literal.
-double PowerOfTen(int power);
 
 // The power of ten of the leading digit: 2 for 123.4, -3 for 0.0012; 0 for 0 or not finite.
 int DecimalExponent(double value);

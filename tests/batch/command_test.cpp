@@ -3,8 +3,10 @@
 #include "batch/output.h"
 #include "calc/motional.h"
 #include "log/samplelog.h"
+#include "sweep/analysis.h"
 #include "sweep/extract.h"
 #include "sweep/fit.h"
+#include "sweep/fit_row.h"
 #include "sweep/touchstone.h"
 #include "tests/support/environment.h"
 #include "tests/sweep/synthetic_crystal.h"
@@ -40,10 +42,10 @@ struct TRun {
 };
 
 // Runs the command in `folder` with only the given environment (and the sanitizers' settings of
-// this test), standard input empty, and the two outputs caught in files.
+// this test), standard input from a file (empty by default), and the two outputs caught in files.
 TRun RunBatch(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
               std::vector<std::string> environment = {"LC_ALL=en_US.UTF-8"},
-              const std::string& stdoutPath = {}) {
+              const std::string& stdoutPath = {}, const std::string& stdinPath = "/dev/null") {
     for (const char* passed : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* value = std::getenv(passed))
             environment.push_back(std::string(passed) + '=' + value);
@@ -64,7 +66,7 @@ TRun RunBatch(const std::filesystem::path& folder, const std::vector<std::string
     const std::string err = outputs / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -468,21 +470,150 @@ TEST_P(BatchUsage, IsRefusedWithStatusTwoBeforeAnythingIsRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, BatchUsage,
-    ::testing::Values(TUsageCase{{}, "no sweep file given"},
-                      TUsageCase{{"--points"}, "no sweep file given"},
-                      TUsageCase{{"--bogus", "x1.s1p"}, "unknown option '--bogus'"},
-                      TUsageCase{{"-x", "x1.s1p"}, "unknown option '-x'"},
-                      TUsageCase{
-                          {"--fixture", "port1", "x1.s1p"},
-                          "the fixture is 'reflection', 'series' or 'series:R', not 'port1'"},
-                      TUsageCase{{"x1.s1p", "--fixture"}, "option '--fixture' needs an argument"},
-                      TUsageCase{{"x1.s1p", "-o"}, "option '-o' needs an argument"},
-                      TUsageCase{{"-o", "out.csv", "-o", "out.csv", "x1.s1p"},
-                                 "only one output file can be given"},
-                      TUsageCase{{"--points", "--fit", "-o", "out.csv", "x1.s1p"},
-                                 "--points and --fit exclude each other"},
-                      TUsageCase{{"-o", "out.csv", "--pair", "x3n.s1p"},
-                                 "option '--pair' needs two sweep files"}));
+    ::testing::Values(
+        TUsageCase{{}, "no sweep file given"}, TUsageCase{{"--points"}, "no sweep file given"},
+        TUsageCase{{"--bogus", "x1.s1p"}, "unknown option '--bogus'"},
+        TUsageCase{{"-x", "x1.s1p"}, "unknown option '-x'"},
+        TUsageCase{{"--fixture", "port1", "x1.s1p"},
+                   "the fixture is 'reflection', 'series' or 'series:R', not 'port1'"},
+        TUsageCase{{"x1.s1p", "--fixture"}, "option '--fixture' needs an argument"},
+        TUsageCase{{"x1.s1p", "-o"}, "option '-o' needs an argument"},
+        TUsageCase{{"-o", "out.csv", "-o", "out.csv", "x1.s1p"},
+                   "only one output file can be given"},
+        TUsageCase{{"--points", "--fit", "-o", "out.csv", "x1.s1p"},
+                   "--points and --fit exclude each other"},
+        TUsageCase{{"-o", "out.csv", "--pair", "x3n.s1p"}, "option '--pair' needs two sweep files"},
+        TUsageCase{{"--from", "both", "x1.s1p"}, "--from takes 'points' or 'fit', not 'both'"},
+        TUsageCase{{"--from=fit", "--points", "x1.s1p"},
+                   "--from chooses the log's values; it goes without --points and "
+                   "--fit"},
+        TUsageCase{{"-", "x1.s1p", "-"}, "standard input ('-') can be read only once"},
+        TUsageCase{{"--near", "ten", "x1.s1p"}, "--near takes a number, not 'ten'"},
+        TUsageCase{{"--near=0", "x1.s1p"}, "--near takes a frequency above 0 Hz"},
+        TUsageCase{{"--delay", "1ns", "x1.s1p"}, "--delay takes a number, not '1ns'"},
+        TUsageCase{{"--fixture=series:0", "x1.s1p"},
+                   "the fixture's resistance must be above 0 ohm"}));
+
+// -o FILE as every command-line habit spells it.
+TEST_F(BatchCommand, TakesTheOutputFileInEverySpelling) {
+    std::string first;
+    for (const std::vector<std::string>& spelling : {std::vector<std::string>{"-o", "out.txt"},
+                                                     {"-oout.txt"},
+                                                     {"--output=out.txt"},
+                                                     {"--output", "out.txt"}}) {
+        SCOPED_TRACE(spelling.front());
+        std::filesystem::remove(Folder() / "out.txt");
+        std::vector<std::string> arguments = spelling;
+        arguments.insert(arguments.end(), {"--points", "x1.s1p"});
+        const TRun run = Run(arguments);
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_EQ(run.Out, "");
+        const std::string written = test::ReadBytes(Folder() / "out.txt");
+        EXPECT_EQ(written, ExpectedPointsLine(Folder(), {"x1.s1p"}));
+    }
+    std::filesystem::remove(Folder() / "out.txt");
+}
+
+// A first line of column names with units, for the tab-separated modes.
+TEST_F(BatchCommand, NamesTheColumnsWithTheirUnitsOnRequest) {
+    const TRun fit = Run({"--fit", "--header", "x1.s1p"});
+    EXPECT_EQ(fit.Exit, 0) << fit.Err;
+    EXPECT_EQ(fit.Out, "NAME\tRm/ohm\tLm/mH\tCm/fF\tC0/pF\tfs/Hz\tQ\tresidual\tnoise\t"
+                       "u(Rm)/ohm\tu(Lm)/mH\tu(Cm)/fF\tu(C0)/pF\tu(fs)/Hz\tVERDICT\n" +
+                           ExpectedFitLine(Folder(), {"x1.s1p"}));
+    const TRun points = Run({"--header", "--points", "x1.s1p"});
+    EXPECT_EQ(points.Out, "NAME\tfLow/MHz\tfHi/MHz\tRs0/ohm\tfs/MHz\tfa/MHz\n" +
+                              ExpectedPointsLine(Folder(), {"x1.s1p"}));
+    // The log has its own header.
+    EXPECT_EQ(Run({"--header", "x1.s1p"}).Out, Run({"x1.s1p"}).Out);
+}
+
+TEST_F(BatchCommand, ReadsAStandardInputNamedDash) {
+    const TRun run = RunBatch(Folder().Path(), {"--points", "-", "x2.s1p"}, {"LC_ALL=C.UTF-8"}, {},
+                              Folder() / "x1.s1p");
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    std::string expected = ExpectedPointsLine(Folder(), {"x1.s1p"});
+    expected.replace(0, 2, "-");
+    EXPECT_EQ(run.Out, expected + ExpectedPointsLine(Folder(), {"x2.s1p"}));
+    // A two-port file tells its ports by its first line.
+    const TRun series =
+        RunBatch(Folder().Path(), {"--points", "-"}, {"LC_ALL=C.UTF-8"}, {}, Folder() / "x4.s2p");
+    EXPECT_EQ(series.Exit, 0) << series.Err;
+    std::string expectedSeries = ExpectedPointsLine(Folder(), {"x4.s2p"});
+    expectedSeries.replace(0, 2, "-");
+    EXPECT_EQ(series.Out, expectedSeries);
+}
+
+TEST_F(BatchCommand, WarnsOfTwoInputsOfOneName) {
+    std::filesystem::copy_file(Folder() / "x4.s2p", Folder() / "x1.s2p",
+                               std::filesystem::copy_options::overwrite_existing);
+    const TRun run = Run({"--points", "x1.s1p", "x1.s2p"});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Err, "quarvo-batch: warning: x1.s1p and x1.s2p are both named x1\n");
+    std::filesystem::remove(Folder() / "x1.s2p");
+}
+
+// When no crystal gives a row there is nothing to write: no header alone, no file made or
+// changed.
+TEST_F(BatchCommand, WritesNothingWhenNoCrystalGivesARow) {
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{}, {"--points", "--header"}, {"--fit", "--header"}}) {
+        SCOPED_TRACE(mode.empty() ? "log" : mode.front());
+        std::vector<std::string> arguments = mode;
+        arguments.insert(arguments.end(), {"bad.s1p", "missing.s1p"});
+        const TRun run = Run(arguments);
+        EXPECT_EQ(run.Exit, 1);
+        EXPECT_EQ(run.Out, "");
+        std::filesystem::remove(Folder() / "none.txt");
+        arguments.insert(arguments.begin(), "-onone.txt");
+        EXPECT_EQ(Run(arguments).Exit, 1);
+        EXPECT_FALSE(std::filesystem::exists(Folder() / "none.txt"));
+        test::WriteBytes(Folder() / "none.txt", "kept");
+        EXPECT_EQ(Run(arguments).Exit, 1);
+        EXPECT_EQ(test::ReadBytes(Folder() / "none.txt"), "kept");
+        std::filesystem::remove(Folder() / "none.txt");
+    }
+}
+
+// The log's rows from the fitted circuit: the same as "Add fit to log" appends.
+TEST_F(BatchCommand, LogsTheFittedCircuitWithFromFit) {
+    const TRun run = Run({"--from", "fit", "x1.s1p", "high.s1p"}, {"LC_ALL=de_DE.UTF-8"});
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    std::string expected = Bom + Header;
+    for (const char* file : {"x1.s1p", "high.s1p"}) {
+        const sweep::CircuitFit fit = sweep::FitCrystal(ReadSweeps(Folder(), {file}));
+        expected +=
+            FormatSampleRow(batch::CrystalName(file), sweep::FittedMotionalParameters(fit), ",") +
+            "\r\n";
+    }
+    EXPECT_EQ(run.Out, expected);
+}
+
+// The options reach the analysis as the library takes them, and the notes reach standard error
+// as FILE: keyword: sentence.
+TEST_F(BatchCommand, PassesTheMeasurementsOptionsAndTellsTheNotes) {
+    const std::string file = "x4.s2p";
+    sweep::AnalysisOptions options;
+    options.What = sweep::Compute::Fit;
+    options.Sweep.fixture = sweep::Fixture::Series;
+    options.Sweep.SeriesOhm = 12.5;
+    options.Sweep.DelaySeconds = 2e-10;
+    options.Fit.NearHz = 10e6;
+    const sweep::SweepAnalysis analysis =
+        sweep::AnalyseSweepFiles({{file, sweep::ReadTouchstone(Folder() / file)}}, options);
+    ASSERT_TRUE(analysis.Fit.Ok());
+    std::string notes;
+    for (const sweep::FileNote& note : analysis.Notes)
+        notes += note.File + ": " + note.note.Keyword + ": " + note.note.Text + "\n";
+    const TRun run =
+        Run({"--fit", "--fixture=series:12.5", "--delay", "2e-10", "--near=1e7", file});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out, batch::FitLine("x4", analysis.Fit));
+    EXPECT_EQ(run.Err, notes);
+    // The crystal was written for 50 ohm: seen through 12.5 ohm it is not one, and says so.
+    EXPECT_NE(analysis.Fit.Verdict(), "ok");
+    EXPECT_FALSE(notes.empty());
+}
 
 TEST_F(BatchCommand, TakesFilesAfterTheEndOfOptions) {
     std::filesystem::copy_file(Folder() / "x2.s1p", Folder() / "-x2.s1p",
@@ -515,6 +646,7 @@ TEST_F(BatchCommand, HelpFitsOneScreen) {
 }
 
 TEST_F(BatchCommand, TellsItsVersion) {
+    EXPECT_EQ(Run({"-V"}).Out, Run({"--version"}).Out);
     const TRun run = Run({"--version"});
     EXPECT_EQ(run.Exit, 0);
     EXPECT_EQ(run.Out, "quarvo-batch " QUARVO_VERSION "\n");

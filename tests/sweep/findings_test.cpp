@@ -141,6 +141,12 @@ std::vector<FaultCase> Cases() {
     above.fs = {1e-7, 0};
     cases.push_back(above);
 
+    // Frequencies printed with 7 digits, so that neighbours repeat: read on their even grid.
+    FaultCase digits{"seven_digit_frequencies", x, Narrow(x, 10, 40), Noisy(), {}, "ok"};
+    digits.measured.FrequencyDigits = 7;
+    digits.C0 = {0.2, 4.5}; // a narrow sweep sees little of C0
+    cases.push_back(digits);
+
     // The pi-network fixture, normalised by a through: 12.5 ohm on each side.
     FaultCase pi{"pi_network_12_5_ohm", x, Wide(x), Noisy(), {}, "ok"};
     pi.measured.fixture = Fixture::Series;
@@ -193,6 +199,10 @@ TEST_P(Faults, GetTheirValuesAndTheVerdictThatNamesTheFault) {
     const SweepFile file{"x.s" + std::to_string(ports) + "p", ParseTouchstone(text, "x", ports)};
     const SweepAnalysis analysis = AnalyseSweepFiles({file}, c.Options);
     const CircuitFit& fit = analysis.Fit;
+    if (c.measured.FrequencyDigits > 0) {
+        ASSERT_FALSE(file.Data.Notes.empty());
+        EXPECT_EQ(file.Data.Notes.front().Keyword, "rounded-frequencies");
+    }
     ASSERT_TRUE(fit.Ok()) << fit.Error;
     std::string notes;
     for (const FileNote& note : analysis.Notes)

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Writes what scikit-rf reads from each Touchstone file it ships, for skrf_peer_test.
 
-Usage: skrf_values.py OUTPUT. Writes "missing" alone when scikit-rf is not installed. Otherwise,
-per file, a line "file<TAB>PATH", then either "error<TAB>MESSAGE" or "ok<TAB>FREQUENCIES<TAB>PORTS"
-followed by one line per frequency: the frequency in Hz and the S-matrix row by row, each entry
+Usage: skrf_values.py OUTPUT [FOLDER...]; the FOLDERs' Touchstone files are read as well. Writes
+"missing" alone when scikit-rf is not installed. Otherwise, per file, a line "file<TAB>PATH",
+then either "error<TAB>MESSAGE" or "ok<TAB>FREQUENCIES<TAB>PORTS" followed by one line per
+frequency: the frequency in Hz and the S-matrix row by row, each entry
 as real and imaginary part, all written so that they read back as the same doubles.
 """
 import os
@@ -22,8 +23,10 @@ def main():
     warnings.simplefilter("ignore")
     root = os.path.dirname(skrf.__file__)
     paths = []
-    for folder, _, names in os.walk(root):
-        paths += [os.path.join(folder, n) for n in names if n.lower().endswith((".s1p", ".s2p"))]
+    for top in [root] + sys.argv[2:]:
+        for folder, _, names in os.walk(top):
+            paths += [os.path.join(folder, n) for n in names
+                      if n.lower().endswith((".s1p", ".s2p"))]
     with open(output, "w") as out:
         for path in sorted(paths):
             out.write("file\t%s\n" % path)

@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 
 namespace quarvo::sweep {
 namespace {
 
+using namespace std::string_literals;
+
 struct ValueCase {
     const char* Name;
-    const char* Text;
+    std::string Text;
     int Ports; // as the file's extension gives it; 0 when it doesn't
     Parameter parameter;
     double ReferenceOhm;
@@ -30,9 +35,11 @@ TEST_P(ReadValues, GivesHertzAndComplexValues) {
     EXPECT_EQ(data.Line.size(), c.Frequency.size());
     for (std::size_t i = 0; i < c.Frequency.size(); ++i) {
         EXPECT_DOUBLE_EQ(data.Frequency[i], c.Frequency[i]) << i;
-        for (std::size_t k = 0; k < (data.Ports == 1 ? 1u : 4u); ++k) {
-            EXPECT_NEAR(data.Matrix[i][k].real(), c.Matrix[i][k].real(), 1e-12) << i << "," << k;
-            EXPECT_NEAR(data.Matrix[i][k].imag(), c.Matrix[i][k].imag(), 1e-12) << i << "," << k;
+        for (int k = 0; k < data.Ports * data.Ports; ++k) {
+            const Complex value = data.At(i, k / data.Ports, k % data.Ports);
+            const Complex expected = c.Matrix[i][static_cast<std::size_t>(k)];
+            EXPECT_NEAR(value.real(), expected.real(), 1e-12) << i << "," << k;
+            EXPECT_NEAR(value.imag(), expected.imag(), 1e-12) << i << "," << k;
         }
     }
 }
@@ -117,8 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {1e6},
                   {{1, 3, 2, 4}}},
         ValueCase{"TwoPortSpreadOverLines",
-                  "# MHz S RI R 50\n1 1 0 2 0\n  3 0 4 0\n2 5 0 6 0 7 "
-                  "0\n8 0\n",
+                  "# MHz S RI R 50\n1 1 0 2 0\n  3 0 4 0\n2 5 0 6 0 7 0 8 0\n",
                   2,
                   Parameter::S,
                   50,
@@ -207,13 +213,210 @@ INSTANTIATE_TEST_SUITE_P(
                   Parameter::S,
                   50,
                   {1e6, 2e6},
-                  {{1, 3, 2, 4}, {5, 7, 6, 8}}}),
+                  {{1, 3, 2, 4}, {5, 7, 6, 8}}},
+        // Noise parameters after frequencies given as 5 values and 4 on the next line.
+        ValueCase{"TwoPortSplitLinesThenNoise",
+                  "# GHz S RI R 50\n1 1 0 2 0\n3 0 4 0\n2 5 0 6 0\n7 0 8 0\n1 2.5 0.5 45 10\n"
+                  "2 2.7 0.5 45 10\n",
+                  2,
+                  Parameter::S,
+                  50,
+                  {1e9, 2e9},
+                  {{1, 3, 2, 4}, {5, 7, 6, 8}}},
+        ValueCase{"PortsFromFiveValuesThenFour",
+                  "# MHz S RI R 50\n1 1 0 2 0\n3 0 4 0\n",
+                  0,
+                  Parameter::S,
+                  50,
+                  {1e6},
+                  {{1, 3, 2, 4}}},
+        // Version 2.1 writers give a reference per port on the option line.
+        ValueCase{"ReferencePerPortOnTheOptionLine",
+                  "# MHz S RI R 50 50\n1 1 0 2 0 3 0 4 0\n",
+                  2,
+                  Parameter::S,
+                  50,
+                  {1e6},
+                  {{1, 3, 2, 4}}},
+        ValueCase{"ReferencesPerPortThenMoreOptions",
+                  "# MHz R 75.0 75 Z RI\n1 0.4 0.2\n",
+                  1,
+                  Parameter::Z,
+                  75,
+                  {1e6},
+                  {{30.0 + 15.0 * kJ}}},
+        ValueCase{"CarriageReturnsOnly",
+                  "! analyser\r# MHz S RI R 50\r1 0.5 0\r\r2 0.25 0\r",
+                  1,
+                  Parameter::S,
+                  50,
+                  {1e6, 2e6},
+                  {{0.5}, {0.25}}},
+        ValueCase{"NumbersBelowTheSmallestDoubleAreZero",
+                  "# MHz S RI R 50\n1 1e-400 0.5\n2 0.25 -2.5e-999\n",
+                  1,
+                  Parameter::S,
+                  50,
+                  {1e6, 2e6},
+                  {{0.5 * kJ}, {0.25}}},
+        ValueCase{"PointAtZeroHertzLeftOut",
+                  "# MHz S MA R 50\n0 1 0\n1 0.5 0\n",
+                  1,
+                  Parameter::S,
+                  50,
+                  {1e6},
+                  {{0.5}}},
+        ValueCase{"Version2FrequencyOverTwoLines",
+                  "[Version] 2.0\n# MHz S RI R 50\n[Number of Ports] 1\n[Number of Frequencies] "
+                  "2\n[Network Data]\n1\n0.5 0\n2\n0.25 0\n[End]\n",
+                  1,
+                  Parameter::S,
+                  50,
+                  {1e6, 2e6},
+                  {{0.5}, {0.25}}},
+        ValueCase{"LongCommentsAreComments",
+                  "# MHz S RI R 50\n! " + std::string(200000, 'x') + "\n1 0.5 0 ! " +
+                      std::string(70000, '!') + "\n",
+                  1,
+                  Parameter::S,
+                  50,
+                  {1e6},
+                  {{0.5}}}),
     [](const testing::TestParamInfo<ValueCase>& info) { return info.param.Name; });
 
-struct ErrorCase {
-    const char* Text;
+TEST(ReadValues, KeepTheSignOfANumberBelowTheSmallestDouble) {
+    const TouchstoneData data = ParseTouchstone("# MHz S RI R 50\n1 -1e-400 1e-400\n", "t", 1);
+    EXPECT_TRUE(std::signbit(data.At(0, 0, 0).real()));
+    EXPECT_FALSE(std::signbit(data.At(0, 0, 0).imag()));
+}
+
+TEST(ReadValues, NumberTheLinesWhateverTheirEnds) {
+    const std::pair<std::string, std::vector<int>> cases[] = {
+        {"# MHz S RI\n! c\n1 0.5 0\n\n2 0.5 0\n", {3, 5}},
+        {"# MHz S RI\r\n! c\r\n1 0.5 0\r\n\r\n2 0.5 0\r\n", {3, 5}},
+        {"# MHz S RI\r! c\r1 0.5 0\r\r2 0.5 0\r", {3, 5}},
+        {"# MHz S RI\r\n! c\r1 0.5 0\n\r\n2 0.5 0", {3, 5}},
+        {"# MHz S RI\n1 1 0 2 0\r3 0 4 0\r\n2 1 0 2 0 3 0 4 0\r", {2, 4}},
+    };
+    for (const auto& [text, lines] : cases) {
+        const TouchstoneData data = ParseTouchstone(text, "t", lines == std::vector{2, 4} ? 2 : 1);
+        EXPECT_EQ(data.Line, lines) << testing::PrintToString(text);
+    }
+}
+
+TEST(ReadValues, NoteAPointAtZeroHertz) {
+    const TouchstoneData data = ParseTouchstone("# MHz S MA R 50\n0 1 0\n1 0.5 0\n", "t", 1);
+    ASSERT_EQ(data.Notes.size(), 1u);
+    EXPECT_EQ(data.Notes[0].Keyword, "zero-frequency");
+    EXPECT_EQ(data.Notes[0].Text, "the point at 0 Hz on line 2 is left out, as a crystal's "
+                                  "impedance at DC tells nothing of its resonance");
+    EXPECT_EQ(data.Line, std::vector<int>{3});
+}
+
+// As a Windows %e writes them: "1.000001e+007".
+std::string SevenDigits(double hertz) {
+    char text[32];
+    const char* end =
+        std::to_chars(text, text + sizeof text, hertz, std::chars_format::scientific, 6).ptr;
+    std::string printed(text, static_cast<std::size_t>(end - text));
+    printed.insert(printed.size() - 2, "0");
+    return printed;
+}
+
+TEST(ReadOnEvenGrid, ASweepToSevenDigitsFindsItsStep) {
+    // 10,001 points from 10 MHz in steps of 4.6875 Hz, printed to 10 Hz: about half repeat.
+    std::string text = "# Hz S RI R 50\n";
+    for (int i = 0; i < 10001; ++i)
+        text += SevenDigits(10e6 + 4.6875 * i) + " 0.5 0\n";
+    const TouchstoneData data = ParseTouchstone(text, "t", 1);
+    ASSERT_EQ(data.Frequency.size(), 10001u);
+    for (std::size_t i = 0; i < data.Frequency.size(); i += 100)
+        EXPECT_NEAR(data.Frequency[i], 10e6 + 4.6875 * static_cast<double>(i), 0.05) << i;
+    ASSERT_EQ(data.Notes.size(), 1u);
+    EXPECT_EQ(data.Notes[0].Text, "frequencies are printed to 10 Hz on a step of 4.7 Hz: read on "
+                                  "the even grid from 10.000000 MHz in steps of 4.6875 Hz");
+}
+
+// Frequencies printed with too few digits, so that some repeat or go back: read on one even grid
+// when each printed value is within half a unit of its last digit of it.
+struct GridCase {
+    const char* Name;
+    std::string Text;
     int Ports;
-    const char* Message; // what() after "t:"
+    std::vector<double> Printed;  // Hz
+    std::vector<double> HalfUnit; // Hz, of each
+    const char* Note;
+};
+
+class ReadOnEvenGrid : public testing::TestWithParam<GridCase> {};
+
+TEST_P(ReadOnEvenGrid, EachFrequencyWithinHalfAUnitOfItsText) {
+    const GridCase& c = GetParam();
+    const TouchstoneData data = ParseTouchstone(c.Text, "t", c.Ports);
+    ASSERT_EQ(data.Frequency.size(), c.Printed.size());
+    const std::size_t n = data.Frequency.size();
+    const double step = (data.Frequency[n - 1] - data.Frequency[0]) / static_cast<double>(n - 1);
+    EXPECT_GT(step, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_NEAR(data.Frequency[i], data.Frequency[0] + static_cast<double>(i) * step,
+                    1e-12 * data.Frequency[i])
+            << i;
+        // Ties are on the bound; the binary form may be a hair beyond.
+        EXPECT_LE(std::abs(data.Frequency[i] - c.Printed[i]), c.HalfUnit[i] + 1e-14 * c.Printed[i])
+            << i;
+    }
+    ASSERT_EQ(data.Notes.size(), 1u);
+    EXPECT_EQ(data.Notes[0].Keyword, "rounded-frequencies");
+    EXPECT_EQ(data.Notes[0].Text, c.Note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rounded, ReadOnEvenGrid,
+    testing::Values(
+        // 10 MHz + 4.6875 Hz * i with 7 significant digits, as a Windows %e writes them.
+        GridCase{"SevenDigitsOnA4Point7HertzStep",
+                 "# Hz S RI R 50\n1.000000e+007 1 0\n1.000000e+007 1 0\n1.000001e+007 1 0\n"
+                 "1.000001e+007 1 0\n1.000002e+007 1 0\n1.000002e+007 1 0\n1.000003e+007 1 0\n"
+                 "1.000003e+007 1 0\n1.000004e+007 1 0\n1.000004e+007 1 0\n1.000005e+007 1 0\n",
+                 1,
+                 {1e7, 1e7, 10000010, 10000010, 10000020, 10000020, 10000030, 10000030, 10000040,
+                  10000040, 10000050},
+                 std::vector<double>(11, 5),
+                 // Too few to tell the step better.
+                 "frequencies are printed to 10 Hz on a step of 5 Hz: read on the even grid from "
+                 "9.999998 MHz in steps of 5 Hz"},
+        // 5 Hz steps printed to 10 Hz: every other one a tie, rounded to even.
+        GridCase{"TiesRoundedEitherWay",
+                 "# MHz S RI R 50\n10.00000 1 0\n10.00000 1 0\n10.00001 1 0\n10.00002 1 0\n"
+                 "10.00002 1 0\n10.00002 1 0\n10.00003 1 0\n",
+                 1,
+                 {1e7, 1e7, 10000010, 10000020, 10000020, 10000020, 10000030},
+                 std::vector<double>(7, 5),
+                 "frequencies are printed to 10 Hz on a step of 5 Hz: read on the even grid from "
+                 "10.000000 MHz in steps of 5 Hz"},
+        // A writer that drops trailing zeros prints one frequency to fewer digits: it goes back.
+        GridCase{"BackWhereFewerDigitsArePrinted",
+                 "# MHz S RI R 50\n10.000004 1 0\n10.00000 1 0\n10.000005 1 0\n",
+                 1,
+                 {10000004, 1e7, 10000005},
+                 {0.5, 5, 0.5},
+                 "frequencies are printed to 10 Hz on a step of 0.5 Hz: read on the even grid "
+                 "from 10.000003 MHz in steps of 0.5 Hz"},
+        // Two-port, each frequency as 5 values and 4 on the next line.
+        GridCase{"TwoPortOverTwoLines",
+                 "# Hz S RI R 50\n1.000000e+007 1 0 2 0\n3 0 4 0\n1.000000e+007 1 0 2 0\n3 0 4 "
+                 "0\n1.000001e+007 1 0 2 0\n3 0 4 0\n",
+                 2,
+                 {1e7, 1e7, 10000010},
+                 {5, 5, 5},
+                 "frequencies are printed to 10 Hz on a step of 5 Hz: read on the even grid from "
+                 "9.999998 MHz in steps of 5 Hz"}),
+    [](const testing::TestParamInfo<GridCase>& info) { return info.param.Name; });
+
+struct ErrorCase {
+    std::string Text;
+    int Ports;
+    std::string Message; // what() after "t:"
 };
 
 class RefuseFile : public testing::TestWithParam<ErrorCase> {};
@@ -266,16 +469,17 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"# MHz S RI\n-1 0.5 0\n", 1, "2: the frequency \"-1\" is negative"},
         ErrorCase{"# MHz S RI\n2 0.5 0\n1 0.5 0\n", 1,
                   "3: the frequency \"1\" follows \"2\"; frequencies must increase"},
-        ErrorCase{"# MHz S RI\n1 0.5 0\n1.0 0.5 0\n", 1,
-                  "3: the frequency \"1.0\" follows \"1\"; frequencies must increase"},
+        // Rounding to the digits printed explains no repeat here: the steps are whole units.
+        ErrorCase{"# MHz S RI\n1.0 0.5 0\n2.0 0.5 0\n2.0 0.5 0\n", 1,
+                  "4: the frequency \"2.0\" follows \"2.0\"; frequencies must increase"},
         // A repeated frequency with a whole record is no noise block.
-        ErrorCase{"# MHz S RI\n1 1 0 2 0 3 0 4 0\n1 1 0 2 0 3 0 4 0\n", 2,
-                  "3: the frequency \"1\" follows \"1\"; frequencies must increase"},
+        ErrorCase{"# MHz S RI\n1.0 1 0 2 0 3 0 4 0\n2.0 1 0 2 0 3 0 4 0\n2.0 1 0 2 0 3 0 4 0\n", 2,
+                  "4: the frequency \"2.0\" follows \"2.0\"; frequencies must increase"},
         ErrorCase{"# MHz S RI\n1 0.5 0 0.7\n", 1,
                   "2: more values than one frequency of a one-port file holds (3)"},
         ErrorCase{"# MHz S RI\n1 0.5 0\n2 0.5\n! end\n", 1,
-                  "4: the frequency on line 3 has 2 of the 3 values a frequency of a one-port "
-                  "file holds"},
+                  "3: the frequency \"2\" has 2 of the 3 values a frequency of a one-port file "
+                  "holds"},
         ErrorCase{"# MHz S RI\n1 1 0 2 0 3 0 4\n", 0,
                   "2: can't tell a one-port from a two-port file by this line's 8 values; name "
                   "the file .s1p or .s2p"},
@@ -347,7 +551,131 @@ INSTANTIATE_TEST_SUITE_P(
                   "begun"},
         ErrorCase{"[Version] 2.0\n# MHz S RI R 50\n[Begin Information]\n", 0,
                   "3: [Begin Information] has no [End Information]"},
-        ErrorCase{"[Version 2.0\n", 0, "1: a keyword lacks its closing ']'"}));
+        ErrorCase{"[Version 2.0\n", 0, "1: a keyword lacks its closing ']'"},
+        // A repeated frequency that rounding does not explain, also where each frequency is 5
+        // values and 4 on the next line: no noise block, the file is refused there.
+        ErrorCase{"# GHz S RI\n1.0 1 0 2 0\n3 0 4 0\n2.0 5 0 6 0\n7 0 8 0\n2.0 5 0 6 0\n7 0 8 "
+                  "0\n3.0 1 0 2 0\n3 0 4 0\n",
+                  2, "6: the frequency \"2.0\" follows \"2.0\"; frequencies must increase"},
+        // Lines of 5 that are no noise block to the end: their frequencies go back, a whole
+        // frequency follows, a 4-value line follows.
+        ErrorCase{"# GHz S RI\n1.0 1 0 2 0 3 0 4 0\n2.0 5 0 6 0 7 0 8 0\n2.0 2.5 0.5 45 10\n"
+                  "1.5 2.7 0.5 45 10\n",
+                  2, "4: the frequency \"2.0\" follows \"2.0\"; frequencies must increase"},
+        ErrorCase{"# GHz S RI\n1.0 1 0 2 0 3 0 4 0\n2.0 5 0 6 0 7 0 8 0\n2.0 2.5 0.5 45 10\n"
+                  "3.0 2.7 0.5 45 10\n4.0 1 0 2 0 3 0 4 0\n",
+                  2, "4: the frequency \"2.0\" follows \"2.0\"; frequencies must increase"},
+        ErrorCase{"# GHz S RI\n1.0 1 0 2 0 3 0 4 0\n2.0 5 0 6 0 7 0 8 0\n2.0 2.5 0.5 45 10\n"
+                  "3.0 2.7 0.5 45 10\n3 0 4 0\n",
+                  2, "4: the frequency \"2.0\" follows \"2.0\"; frequencies must increase"},
+        // Where no even grid fits: after the repeat, or before it.
+        ErrorCase{"# MHz S RI\n1.000000 0.5 0\n1.000000 0.5 0\n1.001000 0.5 0\n", 1,
+                  "4: no even sweep, rounded to the digits printed, gives the frequencies up to "
+                  "this line, so where \"1.000000\" follows \"1.000000\" on line 3 they don't "
+                  "increase; frequencies must increase"},
+        ErrorCase{"# MHz S RI\n1.000 0.5 0\n1.001 0.5 0\n1.002 0.5 0\n1.010 0.5 0\n1.020 0.5 "
+                  "0\n1.020 0.5 0\n",
+                  1,
+                  "5: no even sweep, rounded to the digits printed, gives the frequencies up to "
+                  "this line, so where \"1.020\" follows \"1.020\" on line 7 they don't "
+                  "increase; frequencies must increase"},
+        ErrorCase{"# MHz S RI\n1 0.5 0\n0 0.5 0\n", 1,
+                  "3: the frequency \"0\" follows \"1\"; frequencies must increase"},
+        ErrorCase{"# MHz S RI\n0 0.5 0\n0.0 0.5 0\n", 1,
+                  "3: the frequency \"0.0\" follows \"0\"; frequencies must increase"},
+        // Per-port references on the option line.
+        ErrorCase{"# MHz S RI R 50 75\n", 2,
+                  "1: the ports have different reference resistances (50, 75); only files with "
+                  "one reference for all ports can be read"},
+        ErrorCase{"# MHz S RI R 50 50j\n", 2,
+                  "1: the reference impedance \"50j\" is complex; only a real reference "
+                  "resistance can be read"},
+        // Not text.
+        ErrorCase{"\xFF\xFE#\0 \0M\0H\0z\0\n\0"s, 1,
+                  "1: not a text Touchstone file: it looks like UTF-16 text; save it as ASCII or "
+                  "UTF-8"},
+        ErrorCase{"\xFE\xFF\0#\0 \0M\0H\0z\0\n"s, 1,
+                  "1: not a text Touchstone file: it looks like UTF-16 text; save it as ASCII or "
+                  "UTF-8"},
+        ErrorCase{"#\0 \0M\0H\0z\0 \0S\0\n\0"s, 1,
+                  "1: not a text Touchstone file: it looks like UTF-16 text; save it as ASCII or "
+                  "UTF-8"},
+        ErrorCase{"\x1F\x8B\x08\0\0\0\0\0\0\x03"s, 1,
+                  "1: not a text Touchstone file: it looks like gzip-compressed data; unpack it "
+                  "first"},
+        ErrorCase{"PK\x03\x04\x14\0\0\0"s, 1,
+                  "1: not a text Touchstone file: it looks like a zip archive; unpack it first"},
+        ErrorCase{"\x7F"
+                  "ELF\x02\x01\x01\0"s,
+                  1, "1: not a text Touchstone file: it looks like a program"},
+        ErrorCase{"! " + std::string(70, '-') + "\n# MHz S RI\n1 0.5 0\n2 0.5\0 0\n"s, 1,
+                  "4: not a text Touchstone file: this line holds a NUL byte, as binary files do"},
+        // Too few values, at the line that has too few.
+        ErrorCase{"# MHz S RI\n1 0.5\n2 0.5 0\n", 1,
+                  "2: the frequency \"1\" has 2 of the 3 values a frequency of a one-port file "
+                  "holds"},
+        ErrorCase{"# MHz S RI\n1 1 0 2 0 3 0 4\n", 2,
+                  "2: the frequency \"1\" has 8 of the 9 values a frequency of a two-port file "
+                  "holds, all on one line or 5 on it and 4 on the next"},
+        ErrorCase{"# MHz S RI\n1 1 0 2 0 3 0\n4 0\n", 2,
+                  "2: the frequency \"1\" has 7 of the 9 values a frequency of a two-port file "
+                  "holds, all on one line or 5 on it and 4 on the next"},
+        ErrorCase{"# MHz S RI\n1 1 0 2 0\n3 0 4\n", 2,
+                  "3: the frequency \"1\" has 8 of the 9 values a frequency of a two-port file "
+                  "holds, all on one line or 5 on it and 4 on the next"},
+        ErrorCase{"# MHz S RI\n1 1 0 2 0\n3 0 4 0 5\n", 2,
+                  "3: more values than one frequency of a two-port file holds (9)"},
+        ErrorCase{"# MHz S RI\n1 1 0 2 0\n! end\n", 2,
+                  "2: the frequency \"1\" has 5 of the 9 values a frequency of a two-port file "
+                  "holds, all on one line or 5 on it and 4 on the next"},
+        ErrorCase{std::string(kVersion2Head) +
+                      "[Number of Frequencies] 2\n[Network Data]\n1\n2 0.5 0\n[End]\n",
+                  1,
+                  "6: the frequency \"1\" has 1 of the 3 values a frequency of a one-port file "
+                  "holds"},
+        ErrorCase{std::string(kVersion2Head) +
+                      "[Number of Frequencies] 1\n[Network Data]\n1 0.5\n0\n[End]\n",
+                  1,
+                  "6: the frequency \"1\" has 2 of the 3 values a frequency of a one-port file "
+                  "holds; a line ends after a whole pair of values"},
+        ErrorCase{std::string(kVersion2Head) + "[Number of Frequencies] 1\n[Network Data]\n1\n! "
+                                               "x\n[End]\n",
+                  1,
+                  "6: the frequency \"1\" has 1 of the 3 values a frequency of a one-port file "
+                  "holds"},
+        ErrorCase{"# MHz S RI\n1 1 0 2 0\n3 0 4\n", 0,
+                  "3: can't tell a one-port from a two-port file: line 2 holds 5 values, which "
+                  "begin a two-port frequency only when the next line holds its other 4; this "
+                  "one holds 3; name the file .s1p or .s2p"},
+        // What a message quotes, it quotes short and with nothing a terminal acts on.
+        ErrorCase{"# MHz S RI\n1 0.5 \xE2\x80\xAE"
+                  "0\n",
+                  1, "2: \"\\u202E0\" is not a number"},
+        ErrorCase{"# MHz S XY\x1B[2J R 50\n", 1,
+                  "1: unknown option \"XY\\x1B[2J\"; the option line takes a frequency unit (Hz, "
+                  "kHz, MHz, GHz), a parameter (S, Y, Z), a format (RI, MA, DB) and R with the "
+                  "reference resistance"},
+        ErrorCase{"# MHz S RI\n1 0.5 0" + std::string(40, 'x') + "\n", 1,
+                  "2: \"0" + std::string(31, 'x') + "...\" is not a number"},
+        // Lines too long to be a Touchstone line, and the end of a long comment.
+        ErrorCase{"# MHz S RI\n1 0.5 0" + std::string(70000, ' ') + "\n", 1,
+                  "2: the line goes on for more than 65536 characters before any comment; a line "
+                  "of a Touchstone file holds a few values"},
+        ErrorCase{"# MHz S RI\n1 0.5 0" +
+                      [] {
+                          std::string values;
+                          for (int i = 0; i < 40000; ++i)
+                              values += " 1";
+                          return values;
+                      }() +
+                      "\n",
+                  1, "2: more values than one frequency of a one-port file holds (3)"},
+        ErrorCase{"# GHz S RI R 50\n1 0.5 0\n! Port Impedance" + std::string(100000, ' ') +
+                      "\t29.25 0\n",
+                  1,
+                  "3: the S-parameters are against the port impedance this comment gives (real "
+                  "29.25, imaginary 0 ohm), not against the option line's reference resistance: "
+                  "export them renormalised to one real reference, such as 50 ohm"}));
 
 TEST(ReadTouchstone, ReadsAFileAndTakesThePortsFromItsExtension) {
     test::TScratchFolder folder;
@@ -355,7 +683,7 @@ TEST(ReadTouchstone, ReadsAFileAndTakesThePortsFromItsExtension) {
     std::ofstream(path) << "# MHz S RI R 50\n1 1 0 2 0 3 0 4 0\n";
     const TouchstoneData data = ReadTouchstone(path);
     EXPECT_EQ(data.Ports, 2);
-    EXPECT_EQ(data.Matrix[0][2], Complex(2, 0));
+    EXPECT_EQ(data.At(0, 1, 0), Complex(2, 0));
 
     // The extension decides: these three values are too few for a two-port file.
     std::ofstream(path) << "# MHz S RI R 50\n1 1 0\n";
@@ -363,9 +691,64 @@ TEST(ReadTouchstone, ReadsAFileAndTakesThePortsFromItsExtension) {
         ReadTouchstone(path);
         ADD_FAILURE() << "read without an error";
     } catch (const ReadError& error) {
-        EXPECT_EQ(error.what(), path + ":2: the frequency on line 2 has 3 of the 9 values a "
-                                       "frequency of a two-port file holds");
+        EXPECT_EQ(error.what(), path + ":2: the frequency \"1\" has 3 of the 9 values a "
+                                       "frequency of a two-port file holds, all on one line or 5 "
+                                       "on it and 4 on the next");
     }
+}
+
+TEST(ReadTouchstone, PortsFromTheExtensionAloneOrFromTheData) {
+    test::TScratchFolder folder;
+    std::filesystem::create_directory(folder.Path() / "sweeps.s2p");
+    // 5 values and 4 on the next line: two ports, unless the extension says one.
+    const std::pair<std::string, int> cases[] = {
+        {"crystal.7.s1p", 1},      {"crystal.txt", 2}, {"crystal", 2},
+        {"sweeps.s2p/crystal", 2}, {"crystal.s2p", 2}, {".s2p", 2},
+    };
+    for (const auto& [name, ports] : cases) {
+        const std::string path = folder / name;
+        std::ofstream(path, std::ios::binary) << "# MHz S RI R 50\n1 1 0 2 0\n3 0 4 0\n";
+        try {
+            EXPECT_EQ(ReadTouchstone(path).Ports, ports) << name;
+        } catch (const ReadError& error) {
+            EXPECT_EQ(ports, 1) << error.what();
+            EXPECT_EQ(error.what(),
+                      path + ":2: more values than one frequency of a one-port file holds (3)")
+                << name;
+        }
+    }
+}
+
+// Standard input, "-": named so in messages, its ports from its data, its bytes as they are.
+TEST(ReadTouchstone, StandardInput) {
+    test::TScratchFolder folder;
+    const std::string path = folder / "input";
+    const auto fromStandardInput = [&path](const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+        EXPECT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
+        return ReadTouchstone("-");
+    };
+    const TouchstoneData data =
+        fromStandardInput("# MHz S RI R 50\r\n1 1 0 2 0\r\n3 0 4 0\r\n2 5 0 6 0\r\n7 0 8 0\r\n");
+    EXPECT_EQ(data.Ports, 2);
+    EXPECT_EQ(data.Frequency, (std::vector<double>{1e6, 2e6}));
+    EXPECT_EQ(data.At(1, 1, 1), Complex(8, 0));
+    EXPECT_EQ(data.Line, (std::vector<int>{2, 4}));
+    EXPECT_EQ(fromStandardInput("# MHz S RI R 50\n1 0.5 0\n").Ports, 1);
+    try {
+        fromStandardInput("# MHz S RI R 50\n1 0.5 0\n2 0.5\n");
+        ADD_FAILURE() << "read without an error";
+    } catch (const ReadError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "-:3: the frequency \"2\" has 2 of the 3 values a frequency of a one-port file "
+                  "holds");
+    }
+    // Let go of the file, so that its folder can be removed on Windows too.
+#ifdef _WIN32
+    EXPECT_NE(std::freopen("NUL", "rb", stdin), nullptr);
+#else
+    EXPECT_NE(std::freopen("/dev/null", "rb", stdin), nullptr);
+#endif
 }
 
 TEST(ReadTouchstone, AFileThatCantBeOpenedIsNamed) {

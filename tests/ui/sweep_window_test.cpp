@@ -1,6 +1,7 @@
 // Sweep files into the main window (Ctrl+O, dropping, the groups' menu) and the Sweep window,
 // driven as a user drives them, offscreen, on synthetic crystals written as Touchstone files.
 #include "tests/support/environment.h"
+#include "tests/sweep/synthetic_crystal.h"
 #include "ui/place_beside.h"
 #include "ui/u_frmMain.h"
 #include "ui/u_frmSweep.h"
@@ -45,87 +46,37 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// A series R-L-C branch shunted by C0.
-struct Crystal {
-    double Rm, Lm, Cm, C0;
+using sweep::synthetic::Crystal;
+using sweep::synthetic::ExactPoints;
 
-    Complex Z(double f) const {
-        const double w = 2 * std::numbers::pi * f;
-        const Complex branch(Rm, w * Lm - 1 / (w * Cm));
-        return 1.0 / (Complex(0, w * C0) + 1.0 / branch);
-    }
-    double SeriesBranchResonance() const { return 1 / (2 * std::numbers::pi * std::sqrt(Lm * Cm)); }
-};
+// The main branch's R, L and C and C0, in SI units.
+Crystal MakeCrystal(double Rm, double Lm, double Cm, double C0) {
+    return {{{Rm, Lm, Cm}}, C0};
+}
 
 // The main window's default crystal, and one whose Rm is too large for points 1 and 3.
-const Crystal kDefaultCrystal{31.164, 29.907e-3, 5.0142e-15, 2.2654e-12};
-const Crystal kLossyCrystal{90, 29.907e-3, 5.0142e-15, 2.2654e-12};
+const Crystal kDefaultCrystal = MakeCrystal(31.164, 29.907e-3, 5.0142e-15, 2.2654e-12);
+const Crystal kLossyCrystal = MakeCrystal(90, 29.907e-3, 5.0142e-15, 2.2654e-12);
 // A 32.768 kHz tuning fork and a 100 MHz overtone crystal.
-const Crystal kTuningFork{35000, 7863.559, 3e-15, 1.3e-12};
-const Crystal kOvertone{40, 8.443432e-3, 3e-16, 3.5e-12};
-
-double GammaPhase(Complex z) {
-    return std::arg((z - 50.0) / (z + 50.0)) * 180 / std::numbers::pi;
-}
-
-double Bisect(const std::function<double(double)>& g, double low, double high) {
-    const bool rising = g(high) > g(low);
-    for (int i = 0; i < 200; ++i) {
-        const double mid = (low + high) / 2;
-        ((g(mid) > 0) == rising ? high : low) = mid;
-    }
-    return (low + high) / 2;
-}
-
-// The four measuring points of a crystal, exactly: fLow, fHi, fs and fa in Hz, Rs0 in ohm.
-struct ExactPoints {
-    double fLow, fHi, Rs0, fs, fa;
-};
+const Crystal kTuningFork = MakeCrystal(35000, 7863.559, 3e-15, 1.3e-12);
+const Crystal kOvertone = MakeCrystal(40, 8.443432e-3, 3e-16, 3.5e-12);
 
 ExactPoints ExactPointsOf(const Crystal& c) {
-    const double fr = c.SeriesBranchResonance();
-    const double faNear = fr * std::sqrt(1 + c.Cm / c.C0);
-    const auto X = [&](double f) { return c.Z(f).imag(); };
-    ExactPoints p{};
-    p.fs = Bisect(X, fr * (1 - 1e-5), (fr + faNear) / 2);
-    p.fa = Bisect(X, (fr + faNear) / 2, faNear + (faNear - fr) / 2);
-    p.Rs0 = c.Z(p.fs).real();
-    p.fLow = Bisect([&](double f) { return GammaPhase(c.Z(f)) + 45; }, p.fs * (1 - 2e-4), p.fs);
-    p.fHi = Bisect([&](double f) { return GammaPhase(c.Z(f)) - 45; }, p.fs * (1 + 1e-9),
-                   p.fs * (1 + 2e-4));
-    return p;
+    return sweep::synthetic::FindExactPoints(c);
 }
 
-std::string Number(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
-// A version 1 file in MHz, real and imaginary parts: S11 for a one-port file; S11, S21, S12, S22
-// of the crystal in series between the ports for a two-port file, where it sees `sideOhm` on each
-// side. `delay` is a one-way cable delay on each port, in seconds.
+// A version 1 file: S11 for a one-port file; the crystal in series between the ports for a
+// two-port file, where it sees `sideOhm` on each side. `delay` is a one-way cable delay on each
+// port, in seconds.
 QString WriteSweep(const QString& path, const Crystal& c, double fromHz, double toHz, int points,
                    double sideOhm = 50, double delay = 0) {
-    const bool twoPort = path.endsWith(QStringLiteral(".s2p"));
-    std::ofstream out(path.toStdString(), std::ios::binary);
-    out << "! synthetic crystal\n# MHz S RI R 50\n";
-    for (int i = 0; i < points; ++i) {
-        const double f = fromHz + (toHz - fromHz) * i / (points - 1);
-        const Complex z = c.Z(f);
-        const Complex cable = std::polar(1.0, -2 * 2 * std::numbers::pi * f * delay);
-        out << Number(f / 1e6);
-        if (twoPort) {
-            const Complex s21 = 2 * sideOhm / (2 * sideOhm + z) * cable;
-            const Complex s11 = z / (2 * sideOhm + z) * cable;
-            for (Complex s : {s11, s21, s21, s11})
-                out << ' ' << Number(s.real()) << ' ' << Number(s.imag());
-        } else {
-            const Complex s11 = (z - 50.0) / (z + 50.0) * cable;
-            out << ' ' << Number(s11.real()) << ' ' << Number(s11.imag());
-        }
-        out << '\n';
-    }
+    sweep::synthetic::Measurement m;
+    m.fixture =
+        path.endsWith(QStringLiteral(".s2p")) ? sweep::Fixture::Series : sweep::Fixture::Reflection;
+    m.FixtureOhm = sideOhm;
+    m.DelaySeconds = delay;
+    std::ofstream(path.toStdString(), std::ios::binary) << sweep::synthetic::Touchstone(
+        sweep::synthetic::Measure(c, sweep::synthetic::Uniform(fromHz, toHz, points), m), m);
     return path;
 }
 
@@ -636,8 +587,8 @@ private slots:
         const auto cell = [&lines](int row, int column) {
             return lines[row + 3].split(u'\t')[column];
         };
-        QVERIFY(std::abs(cell(0, 1).toDouble() - kDefaultCrystal.Rm) < 1e-3);
-        QVERIFY(std::abs(cell(1, 1).toDouble() - kDefaultCrystal.Lm * 1e3) < 1e-3);
+        QVERIFY(std::abs(cell(0, 1).toDouble() - kDefaultCrystal.Branches[0].Rm) < 1e-3);
+        QVERIFY(std::abs(cell(1, 1).toDouble() - kDefaultCrystal.Branches[0].Lm * 1e3) < 1e-3);
         QVERIFY(cell(1, 4).endsWith(QStringLiteral(" %")));
         QVERIFY(std::abs(cell(1, 4).chopped(2).toDouble()) > 5);
         // fs and fa differ in ppm and in Hz, and the two agree.
@@ -666,7 +617,8 @@ private slots:
             out << "# MHz Z RI R 50\n";
             for (int i = 0; i <= 200; ++i) {
                 const double f = 12.99 + 0.03 * i / 200;
-                out << Number(f) << " 20 " << Number(-1 / (2 * std::numbers::pi * f * 1e6 * 1e-11))
+                out << sweep::synthetic::Text(f) << " 20 "
+                    << sweep::synthetic::Text(-1 / (2 * std::numbers::pi * f * 1e6 * 1e-11))
                     << '\n';
             }
         }
@@ -984,9 +936,10 @@ private slots:
                 const Complex z = kTuningFork.Z(f);
                 const Complex s21 = 100.0 / (100.0 + z) + Complex(noise(rng), noise(rng));
                 const Complex s11 = z / (100.0 + z);
-                out << Number(f / 1e6);
+                out << sweep::synthetic::Text(f / 1e6);
                 for (Complex v : {s11, s21, s21, s11})
-                    out << ' ' << Number(v.real()) << ' ' << Number(v.imag());
+                    out << ' ' << sweep::synthetic::Text(v.real()) << ' '
+                        << sweep::synthetic::Text(v.imag());
                 out << '\n';
             }
         }
@@ -1001,8 +954,8 @@ private slots:
         QVERIFY(fs < view.XMax - (view.XMax - view.XMin) / 3);
         QVERIFY(view.YMax > -51 && view.YMin < -51 && view.YMax - view.YMin < 40);
         sweep->cbView->setCurrentIndex(ViewIndex(sweep::ChartView::Analyser));
-        QVERIFY(chart->CurrentView().YMax < 6 * kTuningFork.Rm);
-        QVERIFY(chart->CurrentView().YMax > kTuningFork.Rm);
+        QVERIFY(chart->CurrentView().YMax < 6 * kTuningFork.Branches[0].Rm);
+        QVERIFY(chart->CurrentView().YMax > kTuningFork.Branches[0].Rm);
     }
 
     // "Save picture…" writes PNG or SVG of the chart's size, with the legend and without the
@@ -1089,7 +1042,9 @@ private slots:
         };
         const auto fitted = [](const TfrmSweep* sweep) {
             const sweep::CircuitFit& fit = sweep->Analysis().Fit;
-            return fit.Ok() && std::abs(fit.Rm - kDefaultCrystal.Rm) < 1e-3 * kDefaultCrystal.Rm &&
+            return fit.Ok() &&
+                   std::abs(fit.Rm - kDefaultCrystal.Branches[0].Rm) <
+                       1e-3 * kDefaultCrystal.Branches[0].Rm &&
                    std::abs(fit.C0 - kDefaultCrystal.C0) < 1e-3 * kDefaultCrystal.C0;
         };
         // Read without the settings, the crystal comes out wrong.
