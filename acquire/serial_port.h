@@ -26,9 +26,21 @@ public:
     bool ReadSome(std::string& buffer, std::chrono::milliseconds timeout) override;
     void DiscardInput() override;
 
+    // Makes the port's wait now going on in another thread, or else its next one, throw
+    // DeviceError (Interrupted), once however often it was asked. For a window that reads the
+    // device on a worker thread: the wait ends at once, whatever its time-out.
+    void Interrupt();
+    // Forgets a request that no wait has acted on yet; true when there was one. For a caller
+    // that must talk to the device once more, such as to put it back after a request that came
+    // too late to stop the measurement.
+    bool TakeInterrupt();
+
 private:
-    explicit SerialPort(int fd) : m_fd(fd) {}
+    SerialPort(int fd, int wakeRead, int wakeWrite)
+        : m_fd(fd), m_wakeRead(wakeRead), m_wakeWrite(wakeWrite) {}
     int m_fd;
+    int m_wakeRead; // a pipe that Interrupt writes to, polled with the port
+    int m_wakeWrite;
 };
 
 } // namespace quarvo::acquire

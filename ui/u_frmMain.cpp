@@ -7,6 +7,7 @@
 #include "ui/save_operations.h"
 #include "ui/sweep_files.h"
 #include "ui/u_frmHelp.h"
+#include "ui/u_frmMeasure.h"
 #include "ui/u_frmPulling.h"
 #include "ui/u_frmSweep.h"
 #include "ui/u_frmTS.h"
@@ -310,6 +311,8 @@ void TfrmMain::CreateSecondaryWindows() {
 // must not report its own destruction as an edit.
 TfrmMain::~TfrmMain() {
     memQuarvo->disconnect(this);
+    // First: a measurement still running ends, and its result must not reach the log.
+    delete frmMeasure;
     delete frmHelp;
     delete frmPulling;
     delete frmTS;
@@ -391,11 +394,15 @@ void TfrmMain::SetUpSweepFiles() {
     actShowSweep->setEnabled(false);
     actAddFitToLog = new QAction(QStringLiteral("Add fit to log"), this);
     actAddFitToLog->setEnabled(false);
+    actMeasure = new QAction(QStringLiteral("Measure with the analyser\u2026"), this);
+    actMeasure->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     addAction(actLoadSweep);
+    addAction(actMeasure);
     pumMeasuringPoints = new QMenu(this);
     pumMeasuringPoints->addAction(actLoadSweep);
     pumMeasuringPoints->addAction(actShowSweep);
     pumMeasuringPoints->addAction(actAddFitToLog);
+    pumMeasuringPoints->addAction(actMeasure);
     for (QGroupBox* group : {GroupBox1, GroupBox2}) {
         group->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(group, &QWidget::customContextMenuRequested, this,
@@ -404,6 +411,7 @@ void TfrmMain::SetUpSweepFiles() {
     connect(actLoadSweep, &QAction::triggered, this, &TfrmMain::actLoadSweepExecute);
     connect(actShowSweep, &QAction::triggered, this, &TfrmMain::actShowSweepExecute);
     connect(actAddFitToLog, &QAction::triggered, this, &TfrmMain::actAddFitToLogExecute);
+    connect(actMeasure, &QAction::triggered, this, &TfrmMain::actMeasureExecute);
     AcceptFileDrops(this, [this](const QStringList& paths) { LoadSweepFiles(paths); });
 }
 
@@ -438,10 +446,10 @@ void TfrmMain::actShowSweepExecute() {
 // Every load replaces the five boxes, with the new crystal's points or, when its file can't be
 // read or a point is missing, with nothing: Calculate must never log the crystal loaded before.
 // A sweep that was read stays loaded and shown, so the Sweep window says what is missing.
-void TfrmMain::LoadSweepFiles(const QStringList& paths) {
+bool TfrmMain::LoadSweepFiles(const QStringList& paths) {
     if (paths.isEmpty() || paths.size() > 2) {
         ShowErrorBox(this, QStringLiteral("Load one sweep file, or two sweeps of one crystal"));
-        return;
+        return false;
     }
     CreateSweepWindow();
     std::vector<std::string> files;
@@ -452,7 +460,7 @@ void TfrmMain::LoadSweepFiles(const QStringList& paths) {
     } catch (const std::exception& error) {
         EmptyMeasuringPointBoxes();
         ShowErrorBox(this, QString::fromStdString(error.what()));
-        return;
+        return false;
     }
     actShowSweep->setEnabled(true);
     actAddFitToLog->setEnabled(true);
@@ -461,6 +469,24 @@ void TfrmMain::LoadSweepFiles(const QStringList& paths) {
     const sweep::Extraction& points = frmSweep->Analysis().Points;
     if (!points.Ok())
         ShowErrorBox(this, QString::fromStdString(points.Error));
+    return true;
+}
+
+bool TfrmMain::LoadMeasuredSweep(const QString& path, const sweep::SweepOptions& options) {
+    CreateSweepWindow();
+    // As if typed: decimals without an exponent, which the boxes refuse.
+    const auto typed = [](double value) {
+        QString text = QString::fromStdString(FormatFixed(value, 6, "."));
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+        return text;
+    };
+    frmSweep->nioDelay->SetNioText(typed(options.DelaySeconds * 1e12));
+    if (options.fixture == sweep::Fixture::Series && options.SeriesOhm)
+        frmSweep->nioSeriesOhm->SetNioText(typed(*options.SeriesOhm));
+    return LoadSweepFiles({path});
 }
 
 void TfrmMain::LoadSweepFilesAtStart(const QStringList& paths) {
@@ -484,18 +510,25 @@ void TfrmMain::actAddFitToLogExecute() {
 
 // The fitted circuit goes into the log as Calculate's results do; a verdict other than "ok"
 // stays shown beside the Sweep window's table and does not stop the row.
-void TfrmMain::AddFitToLog(QWidget* errorParent) {
+bool TfrmMain::AddFitToLog(QWidget* errorParent) {
     if (frmSweep == nullptr || !frmSweep->HasSweep()) {
         ShowErrorBox(errorParent, QStringLiteral("No sweep loaded: load one with Ctrl+O"));
-        return;
+        return false;
     }
     const sweep::CircuitFit& fit = frmSweep->Analysis().Fit;
     if (!fit.Ok()) {
         ShowErrorBox(errorParent, QStringLiteral("No fitted circuit to add to the log: ") +
                                       QString::fromStdString(fit.Error));
-        return;
+        return false;
     }
     AppendSampleRow(sweep::FittedMotionalParameters(fit));
+    return true;
+}
+
+void TfrmMain::actMeasureExecute() {
+    if (frmMeasure == nullptr)
+        frmMeasure = new TfrmMeasure(*this);
+    frmMeasure->ShowMeasure();
 }
 
 // As if typed: Calculate reads these texts, so the row follows them, not the unrounded values.

@@ -3,6 +3,7 @@
 
 #include "calc/motional.h"
 #include "log/samplelog.h"
+#include "sweep/sweep.h"
 
 #include <QWidget>
 #include <memory>
@@ -20,6 +21,7 @@ namespace quarvo {
 class TNumIO2;
 class TNumLab;
 class TfrmHelp;
+class TfrmMeasure;
 class TfrmPulling;
 class TfrmSweep;
 class TfrmTS;
@@ -100,7 +102,12 @@ public:
     // Sweep files: Ctrl+O, files dropped on the window, the command line and the measuring-point
     // groups' menu. One or two files of one crystal fill the five measuring-point boxes; nothing
     // is calculated.
-    void LoadSweepFiles(const QStringList& paths);
+    // True when they were read (the boxes may still be empty when a point is missing).
+    bool LoadSweepFiles(const QStringList& paths);
+    // A sweep the Measure window measured: the Sweep window first takes the delay and, for
+    // series-through, the resistance it was measured with, so that it reads the crystal as the
+    // measurement did; then the file is loaded as LoadSweepFiles loads it.
+    bool LoadMeasuredSweep(const QString& path, const sweep::SweepOptions& options);
     // The program's start, before the window is first shown: loads them once it is up, so errors
     // show over it.
     void LoadSweepFilesAtStart(const QStringList& paths);
@@ -108,11 +115,17 @@ public:
     void actShowSweepExecute();
     // Appends the row of the circuit fitted to the sweep the Sweep window shows.
     void actAddFitToLogExecute();
+    // The same, errors shown over `errorParent`; true when a row was added.
+    bool AddFitToLog(QWidget* errorParent);
+    // Ctrl+M: the Measure window, measuring straight from the analyser.
+    void actMeasureExecute();
     QAction* actLoadSweep;
     QAction* actShowSweep;
     QAction* actAddFitToLog;
+    QAction* actMeasure;
     QMenu* pumMeasuringPoints;
-    TfrmSweep* frmSweep = nullptr; // created by the first load
+    TfrmSweep* frmSweep = nullptr;     // created by the first load
+    TfrmMeasure* frmMeasure = nullptr; // created by the first Ctrl+M
 
 private:
     // Builds the three secondary windows unless they exist; a command that needs one calls it.
@@ -127,7 +140,6 @@ private:
     void EmptyMeasuringPointBoxes();
     // The boxes from the sweep now shown: its points, or nothing when one is missing.
     void ShowSweepPoints();
-    void AddFitToLog(QWidget* errorParent);
     // Appends the row of these results as Calculate does and moves "Ref #" on.
     void AppendSampleRow(const TMotionalParameters& params);
 

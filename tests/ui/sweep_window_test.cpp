@@ -299,11 +299,13 @@ private slots:
             QApplication::sendEvent(group, &event);
             QMenu* menu = m_window->pumMeasuringPoints;
             QTRY_VERIFY(menu->isVisible());
-            QCOMPARE(menu->actions().size(), 3);
+            QCOMPARE(menu->actions().size(), 4);
             QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Load sweep file\u2026"));
             QCOMPARE(menu->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
             QCOMPARE(menu->actions()[1]->text(), QStringLiteral("Show sweep"));
             QCOMPARE(menu->actions()[2]->text(), QStringLiteral("Add fit to log"));
+            QCOMPARE(menu->actions()[3]->text(), QStringLiteral("Measure with the analyser\u2026"));
+            QCOMPARE(menu->actions()[3]->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
             QVERIFY(!menu->actions()[1]->isEnabled()); // nothing loaded yet
             QVERIFY(!menu->actions()[2]->isEnabled());
             menu->hide();
