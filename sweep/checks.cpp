@@ -60,45 +60,47 @@ double SweepNoise(const Sweep& sweep, int first, int step) {
     return std::sqrt(Median(std::move(d)) / std::numbers::ln2);
 }
 
-Interpolation FindInterpolation(const Sweep& sweep) {
-    constexpr int kLongestPeriod = 16;
-    constexpr int kLeastKnots = 6;
-    // Between measured points a linear interpolation has no second difference beyond the
-    // printed digits; at them it has the noise's. 1e-3 leaves room for digits printed short.
-    constexpr double kFlatness = 1e-3;
-    const std::size_t n = sweep.Recorded.size();
-    if (n != sweep.Frequency.size() || n < 3 * kLeastKnots)
-        return {};
-    const double step = (sweep.Frequency.back() - sweep.Frequency.front()) / double(n - 1);
-    for (std::size_t i = 1; i < n; ++i)
-        if (std::abs(sweep.Frequency[i] - sweep.Frequency[i - 1] - step) > 1e-3 * step)
-            return {}; // not one even grid: no interpolation of one to tell
+namespace {
 
-    // The two numbers the file writes for each value.
+// The two numbers a format writes for each value, angles unwrapped; empty where a value can't
+// be written so (0 in dB).
+std::array<std::vector<double>, 2> Channels(const std::vector<Complex>& values, DataFormat format) {
     std::array<std::vector<double>, 2> channel;
     for (auto& c : channel)
-        c.reserve(n);
-    for (const Complex v : sweep.Recorded) {
-        switch (sweep.Format) {
+        c.reserve(values.size());
+    for (const Complex v : values) {
+        switch (format) {
         case DataFormat::RI:
             channel[0].push_back(v.real());
             channel[1].push_back(v.imag());
             break;
         case DataFormat::MA:
-            channel[0].push_back(std::abs(v));
+            channel[0].push_back(Magnitude(v));
             channel[1].push_back(Degrees(v));
             break;
         case DataFormat::DB:
             if (v == 0.0)
                 return {};
-            channel[0].push_back(20 * std::log10(std::abs(v)));
+            channel[0].push_back(20 * std::log10(Magnitude(v)));
             channel[1].push_back(Degrees(v));
             break;
         }
     }
-    if (sweep.Format != DataFormat::RI)
+    if (format != DataFormat::RI)
         Unwrap(channel[1]);
+    return channel;
+}
 
+// The period and phase of knots between which both numbers run straight, if any.
+Interpolation Knots(const std::array<std::vector<double>, 2>& channel) {
+    constexpr int kLongestPeriod = 16;
+    constexpr int kLeastKnots = 6;
+    // Between measured points a linear interpolation has no second difference beyond the
+    // printed digits; at them it has the noise's. 1e-3 leaves room for digits printed short.
+    constexpr double kFlatness = 1e-3;
+    const std::size_t n = channel[0].size();
+    if (n < 3 * kLeastKnots)
+        return {};
     // Each point's second difference in both numbers, each number's scaled by its mean.
     std::vector<double> curvature(n, 0.0);
     for (const auto& c : channel) {
@@ -120,7 +122,6 @@ Interpolation FindInterpolation(const Sweep& sweep) {
         total += curvature[i];
     if (!(total > 0))
         return {};
-
     for (int period = 2; period <= kLongestPeriod; ++period) {
         std::array<double, kLongestPeriod> sum{};
         std::array<int, kLongestPeriod> count{};
@@ -139,6 +140,25 @@ Interpolation FindInterpolation(const Sweep& sweep) {
         }
     }
     return {};
+}
+
+} // namespace
+
+Interpolation FindInterpolation(const Sweep& sweep) {
+    const std::size_t n = sweep.Recorded.size();
+    if (n != sweep.Frequency.size() || n < 3)
+        return {};
+    const double step = (sweep.Frequency.back() - sweep.Frequency.front()) / double(n - 1);
+    for (std::size_t i = 1; i < n; ++i)
+        // Frequencies printed to fewer digits than the step needs step unevenly by a digit.
+        if (std::abs(sweep.Frequency[i] - sweep.Frequency[i - 1] - step) > 0.05 * step)
+            return {}; // not one even grid: no interpolation of one to tell
+    // In the file's own numbers, or in real and imaginary parts, as analysers interpolate
+    // whatever format they write.
+    const Interpolation own = Knots(Channels(sweep.Recorded, sweep.Format));
+    if (own.Period > 1 || sweep.Format == DataFormat::RI)
+        return own;
+    return Knots(Channels(sweep.Recorded, DataFormat::RI));
 }
 
 std::optional<FixtureEvidence> FixtureFault(const Sweep& sweep, double noise) {
@@ -366,15 +386,20 @@ Ringing FindRinging(const std::vector<double>& frequency, const std::vector<Comp
     const auto [share, direction] = above.Consistency();
     if (above.Energy < 100 * sigma * sigma || above.Turn.size() < 6 || share < 0.8)
         return {};
+    std::vector<double> sizes;
+    for (const double t : above.Turn)
+        sizes.push_back(std::abs(t));
+    // A slow misfit turns too, but by a degree or so a point; ringing turns by 2 pi (f - fs)
+    // times the time per point, which soon grows past that.
+    const double typical = Median(sizes);
+    if (typical < 5)
+        return {};
     const auto [shareBelow, directionBelow] = below.Consistency();
     if (below.Turn.size() >= 6 && shareBelow >= 0.8 && directionBelow == direction &&
         below.Energy * 3 >= above.Energy)
         return {};
-    std::vector<double> sizes;
-    for (const double t : above.Turn)
-        sizes.push_back(std::abs(t));
     ringing.Found = true;
-    ringing.DegreesPerPoint = Median(std::move(sizes));
+    ringing.DegreesPerPoint = typical;
     return ringing;
 }
 

@@ -614,6 +614,11 @@ void CrystalFitter::SplitResiduals(const std::vector<Complex>& residuals) {
 // Ringing follows the resonance as the sweep shows it, where the conductance peaks: a fit
 // that the ringing pulls aside would put the boundary in the wrong place.
 void CrystalFitter::LookForRinging() {
+    // Where S12 is unlike S21 the crystal model can't follow the data anywhere, and its
+    // residual turns with the fixture, not with ringing: the resonance alone's is read later.
+    if (std::any_of(m_evidence.begin(), m_evidence.end(),
+                    [](const SweepEvidence& e) { return e.Fixture && e.Fixture->Throughout; }))
+        return;
     for (const SweepResiduals& series : m_bySweep) {
         m_ringing = FindRinging(series.Frequency, series.Residual, m_peakHz, m_peakLoadedWidth,
                                 series.Noise);
@@ -687,8 +692,10 @@ bool CrystalFitter::ResonanceOnly() {
     Values();
     if (m_modelFitted)
         Uncertainties();
-    else // nothing but the start: as uncertain as the values themselves
-        m_fit.U = {m_fit.Rm, m_fit.Lm, m_fit.Cm, m_fit.C0, 0, m_fit.fa, 0};
+    else { // nothing but the start: the data don't tell these values at all
+        constexpr double kUnknown = std::numeric_limits<double>::infinity();
+        m_fit.U = {kUnknown, kUnknown, kUnknown, kUnknown, 0, kUnknown, 0};
+    }
     Apply(*resonance);
     Findings();
     return true;
@@ -750,6 +757,17 @@ void CrystalFitter::Uncertainties() {
     const double byRatio = m_fit.fs / (2 * root);
     u.fa = Spread(row({{0, byFs * fsScale}, {2, byRatio * -ratio}, {c0, byRatio * -ratio}}),
                   covariance);
+    // A value the data don't hold runs off to 0 or without bound, where its slope, and with it
+    // its spread, vanishes: it is unknown, not exact.
+    constexpr double kUnknown = std::numeric_limits<double>::infinity();
+    constexpr double kRunOff = 13.8; // ln(10^6)
+    const auto ranOff = [this](Eigen::Index k) { return std::abs(m_solution.x[k] - 1) > kRunOff; };
+    if (ranOff(1))
+        u.Rm = u.Q = kUnknown;
+    if (ranOff(2))
+        u.Lm = u.Cm = u.Q = u.fa = kUnknown;
+    if (ranOff(c0))
+        u.C0 = u.fa = kUnknown;
 }
 
 // Data that do not fit the fixture: the resonance alone, with a complex gain and a background,
@@ -854,7 +872,7 @@ void CrystalFitter::Findings() {
             {"fast-sweep",
              "the response rings after the resonance (its phase turns " +
                  FixedText(m_ringing.DegreesPerPoint, 0) +
-                 " degrees from point to point while it decays): the sweep is too fast for the "
+                 "\u00B0 from point to point while it decays): the sweep is too fast for the "
                  "crystal's decay time of " +
                  GeneralText(decay * 1e3, 2) +
                  " ms; sweep slower: a narrower IF bandwidth, fewer points per second or a "
