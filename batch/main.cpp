@@ -162,10 +162,11 @@ TOptions ParseArguments(int argc, char** argv) {
         } else if (is("--delay")) {
             analysis.Sweep.DelaySeconds = NumberOf("--delay", value("--delay"));
         } else if (is("--near")) {
-            const double near = NumberOf("--near", value("--near"));
-            if (!(near > 0))
+            // Not "near": Windows' headers make that a macro.
+            const double nearHz = NumberOf("--near", value("--near"));
+            if (!(nearHz > 0))
                 throw TUsageError("--near takes a frequency above 0 Hz");
-            analysis.Fit.NearHz = near;
+            analysis.Fit.NearHz = nearHz;
         } else if (argument.starts_with("-o") || is("--output")) {
             if (options.Output)
                 throw TUsageError("only one output file can be given");
