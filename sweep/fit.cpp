@@ -774,25 +774,25 @@ void CrystalFitter::Uncertainties() {
 // over the points within ten loaded bandwidths of it, gives fs and the loaded Q.
 std::optional<CrystalFitter::ResonanceResult> CrystalFitter::LoadedResonance(double centre,
                                                                              double bandwidth) {
-    std::vector<FitPoint> near;
+    std::vector<FitPoint> around;
     for (const FitPoint& p : m_data.Points)
         if (std::abs(p.frequency - centre) <= 10 * bandwidth)
-            near.push_back(p);
-    if (near.size() < 12)
+            around.push_back(p);
+    if (around.size() < 12)
         return std::nullopt; // too few points for eight unknowns beside the noise
     Resonance start;
     start.fs = centre;
     start.QL = centre / bandwidth;
     // Gain, background and slope by linear least squares at the start's fs and QL.
-    Eigen::MatrixXcd a(static_cast<Eigen::Index>(near.size()), 3);
-    Eigen::VectorXcd b(static_cast<Eigen::Index>(near.size()));
-    for (std::size_t i = 0; i < near.size(); ++i) {
-        const double q = 2 * start.QL * (near[i].frequency - start.fs) / start.fs;
+    Eigen::MatrixXcd a(static_cast<Eigen::Index>(around.size()), 3);
+    Eigen::VectorXcd b(static_cast<Eigen::Index>(around.size()));
+    for (std::size_t i = 0; i < around.size(); ++i) {
+        const double q = 2 * start.QL * (around[i].frequency - start.fs) / start.fs;
         const auto k = static_cast<Eigen::Index>(i);
         a(k, 0) = 1.0 / Complex(1, q);
         a(k, 1) = 1.0;
-        a(k, 2) = near[i].frequency - start.fs;
-        b[k] = near[i].s;
+        a(k, 2) = around[i].frequency - start.fs;
+        b[k] = around[i].s;
     }
     const Eigen::Vector3cd linear = a.colPivHouseholderQr().solve(b);
     start.Gain = linear[0];
@@ -800,20 +800,20 @@ std::optional<CrystalFitter::ResonanceResult> CrystalFitter::LoadedResonance(dou
     start.Slope = linear[2];
     if (!linear.allFinite() || start.Gain == 0.0)
         return std::nullopt;
-    const ResonanceModel model(near, start);
+    const ResonanceModel model(around, start);
     const Solution solution = Solve(model);
     if (solution.Outcome != SolveOutcome::Converged)
         return std::nullopt;
     const Resonance r = model.At(solution.x);
-    if (!(r.QL > 0) || !std::isfinite(r.fs) || r.fs < near.front().frequency ||
-        r.fs > near.back().frequency)
+    if (!(r.QL > 0) || !std::isfinite(r.fs) || r.fs < around.front().frequency ||
+        r.fs > around.back().frequency)
         return std::nullopt;
     const std::vector<Complex> residuals = model.Residuals(solution.x);
     // The smoothing and ringing checks read this model's residual, which the fixture does not
     // spoil as it does the crystal model's.
     const Correlation correlation = ResidualCorrelation(residuals);
     const Matrix covariance =
-        Covariance(solution, near.size(), m_fit.Noise, correlation.VarianceFactor);
+        Covariance(solution, around.size(), m_fit.Noise, correlation.VarianceFactor);
     Eigen::RowVectorXd byFs = Eigen::RowVectorXd::Zero(8), byQ = Eigen::RowVectorXd::Zero(8);
     byFs[0] = start.fs;
     byQ[1] = r.QL;
@@ -821,7 +821,7 @@ std::optional<CrystalFitter::ResonanceResult> CrystalFitter::LoadedResonance(dou
                            r.QL,
                            Spread(byFs, covariance),
                            Spread(byQ, covariance),
-                           std::sqrt(solution.Cost / double(near.size())),
+                           std::sqrt(solution.Cost / double(around.size())),
                            correlation.VarianceFactor,
                            correlation.Neighbour};
     // The fixture shows the resonance where its own resistance r and C0 put it,
@@ -835,7 +835,7 @@ std::optional<CrystalFitter::ResonanceResult> CrystalFitter::LoadedResonance(dou
     }
     if (!m_ringing.Found) {
         std::vector<double> frequency;
-        for (const FitPoint& p : near)
+        for (const FitPoint& p : around)
             frequency.push_back(p.frequency);
         m_ringing = FindRinging(frequency, residuals, r.fs, r.fs / r.QL, m_fit.Noise);
     }

@@ -157,12 +157,12 @@ std::vector<FaultCase> Cases() {
 
     // Two equal resonances 2 kHz apart: --near takes the upper one.
     const Crystal two = x.WithMode(Fs(x) + 2000, 0);
-    FaultCase near{"two_resonances_near", two, Wide(x), Noisy(), {}, "unwanted-mode"};
-    near.Options.Fit.NearHz = Fs(x) + 2000;
+    FaultCase nearest{"two_resonances_near", two, Wide(x), Noisy(), {}, "unwanted-mode"};
+    nearest.Options.Fit.NearHz = Fs(x) + 2000;
     Crystal upper = two;
     std::swap(upper.Branches[0], upper.Branches[1]);
-    near.Expected = upper;
-    cases.push_back(near);
+    nearest.Expected = upper;
+    cases.push_back(nearest);
 
     // A stepped sweep too fast for a crystal of Q 63,000: 20 us a point, 10 Hz a step.
     FaultCase fast{"fast_sweep", Crystal::Make(10e6, 5, 5, 5), {}, Noisy(), {}, "fast-sweep"};
