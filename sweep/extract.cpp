@@ -171,6 +171,12 @@ std::string FindPhasePoint(const Sweep& sweep, std::size_t i, int side, Measurin
                     std::abs(sweep.Z[inner].imag() - side * kProcedureReferenceOhm)
                 ? sweep.Z[k]
                 : sweep.Z[inner];
+        if (nearer.real() < 0)
+            return std::string("the phase doesn't reach ") + phase + " between " +
+                   FrequencyText(sweep.Frequency[left]) + " and " +
+                   FrequencyText(sweep.Frequency[left + 1]) + ", where R is negative (" +
+                   FixedText(nearer.real(), 2) +
+                   " ohm), which no crystal is: the fixture or the calibration is off";
         return std::string("the phase doesn't reach ") + phase + " between " +
                FrequencyText(sweep.Frequency[left]) + " and " +
                FrequencyText(sweep.Frequency[left + 1]) + ", where R is " +
@@ -444,6 +450,11 @@ Extraction ExtractMeasuringPoints(const std::vector<Sweep>& sweeps, const Extrac
     const std::vector<std::size_t> phaseSweeps = PhasePoints(sweeps, all, fs, extraction);
     ParallelResonance(sweeps, all, fs, hints, extraction);
     WarnOfACoarseBand(sweeps, phaseSweeps, extraction);
+    // Data no crystal in the fixture gives miss points for that reason first.
+    if (!extraction.Ok() && !hints.FixtureCause.empty())
+        extraction.Error =
+            "the data fit no crystal in this fixture (" + hints.FixtureCause +
+            "), so its four points can't be read as a crystal's: " + extraction.Error;
     return extraction;
 }
 

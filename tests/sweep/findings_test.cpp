@@ -265,5 +265,49 @@ TEST(Findings, SayWhatIsWrongAndWhatToDo) {
     }
 }
 
+// The four measuring points follow the real resonance, and a point that is missing is put down
+// to its real cause.
+TEST(Findings, TellTheMeasuringPointsTheRealCause) {
+    const std::vector<FaultCase> cases = Cases();
+    const auto analysed = [&cases](const char* name) {
+        const auto c = std::find_if(cases.begin(), cases.end(), [name](const FaultCase& f) {
+            return std::string(f.Name) == name;
+        });
+        const std::string text = synthetic::Touchstone(
+            synthetic::Measure(c->crystal, c->Frequency, c->measured), c->measured);
+        const int ports = c->measured.fixture == Fixture::Reflection ? 1 : 2;
+        return AnalyseSweepFiles({{"x", ParseTouchstone(text, "x", ports)}}, c->Options);
+    };
+    // Through an amplifier no crystal's points can be read, and the message says why.
+    const SweepAnalysis amplifier = analysed("amplifier_in_the_path");
+    ASSERT_FALSE(amplifier.Points.Ok());
+    EXPECT_NE(amplifier.Points.Error.find("the data fit no crystal in this fixture (S12 is"),
+              std::string::npos)
+        << amplifier.Points.Error;
+
+    // A tuning fork in series-through with noise: point 2 is the resonance, not a crossing the
+    // noise makes near fa, where the transmission is lost in it (which once read 1 to 14 kohm
+    // there for 35 kohm) - also without the fit's help.
+    const Crystal fork = Crystal::Make(32768, 35e3, 3, 1.5);
+    for (const double db : {-90.0, -80.0})
+        for (const std::uint64_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::to_string(db) + " dB, seed " + std::to_string(seed));
+            Measurement m = Noisy(db);
+            m.fixture = Fixture::Series;
+            m.Seed = seed;
+            const std::string text = synthetic::Touchstone(
+                synthetic::Measure(fork, synthetic::Uniform(32749, 32825, 4001), m), m);
+            const Extraction points =
+                ExtractMeasuringPoints({MakeSweep(ParseTouchstone(text, "fork", 2), "fork")});
+            const MeasuringPoint& series = points.Points[1];
+            ASSERT_TRUE(series.Found) << points.Error;
+            EXPECT_NEAR(series.R, 35e3, 0.05 * 35e3);
+            EXPECT_NEAR(series.Frequency, Fs(fork), 0.05);
+            // Its resistance is far above 70.7 ohm, which is what the message says.
+            EXPECT_NE(points.Error.find("the series resistance is 3"), std::string::npos)
+                << points.Error;
+        }
+}
+
 } // namespace
 } // namespace quarvo::sweep
