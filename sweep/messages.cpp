@@ -1,5 +1,7 @@
 #include "sweep/messages.h"
 
+#include <algorithm>
+
 namespace quarvo::sweep {
 
 std::string Sentence(std::string text) {
@@ -42,6 +44,12 @@ std::vector<Message> PointsMessages(const SweepAnalysis& analysis) {
     }
     for (const std::string& warning : points.Warnings)
         messages.push_back({Sentence(warning), false});
+    // What the reader did with the files (the fit's findings stand beside its table).
+    for (const FileNote& note : analysis.Notes)
+        if (std::none_of(
+                analysis.Fit.Findings.begin(), analysis.Fit.Findings.end(),
+                [&note](const Note& finding) { return finding.Keyword == note.note.Keyword; }))
+            messages.push_back({Sentence("In " + note.File + ": " + note.note.Text), false});
     return messages;
 }
 

@@ -233,6 +233,21 @@ TEST(Messages, ALossyCrystalIsPointedToTheFit) {
     EXPECT_EQ(PointsMessages(analysis)[0].Text, "Measuring points 1 to 4 found.");
 }
 
+// The reader's notes go with the points' messages; the fit's findings stand by its table.
+TEST(Messages, TellWhatTheReaderDid) {
+    SweepAnalysis analysis;
+    analysis.Points.Points = {MeasuringPoint{true, 1, 0, 0}, MeasuringPoint{true, 2, 0, 0},
+                              MeasuringPoint{true, 3, 0, 0}, MeasuringPoint{true, 4, 0, 0}};
+    analysis.Fit = FitOf(10e6, 15, 20e-15, 5e-12);
+    analysis.Fit.Findings = {{"coarse", "only 2 points lie within the bandwidth"}};
+    analysis.Notes = {{"x7.s1p", {"rounded-frequencies", "frequencies are printed to 10 Hz"}},
+                      {"x7.s1p", {"coarse", "only 2 points lie within the bandwidth"}}};
+    const std::vector<Message> messages = PointsMessages(analysis);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].Text, "In x7.s1p: frequencies are printed to 10 Hz.");
+    EXPECT_FALSE(messages[1].Error);
+}
+
 TEST(Messages, ATwoPortFileReadInReflectionIsWarnedAbout) {
     std::vector<SweepFile> files(2);
     files[0].Name = "through.s2p";
