@@ -1,5 +1,6 @@
 // quarvo-batch: network analyser sweeps of crystals in, their sample log or measured values out.
 #include "batch/crystal.h"
+#include "batch/options.h"
 #include "batch/output.h"
 #include "calc/regional.h"
 #include "log/codepage.h"
@@ -82,12 +83,10 @@ public:
 
 // A number of an option: from_chars, whatever the locale.
 double NumberOf(const std::string& option, const std::string& text) {
-    double value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() ||
-        !std::isfinite(value))
+    const std::optional<double> value = batch::OptionNumber(text);
+    if (!value)
         throw TUsageError(option + " takes a number, not '" + text + "'");
-    return value;
+    return *value;
 }
 
 TOptions ParseArguments(int argc, char** argv) {
@@ -144,23 +143,9 @@ TOptions ParseArguments(int argc, char** argv) {
         } else if (argument == "--header") {
             options.Header = true;
         } else if (is("--fixture")) {
-            const std::string fixture = value("--fixture");
-            if (fixture == "reflection") {
-                analysis.Sweep.fixture = sweep::Fixture::Reflection;
-            } else if (fixture == "series") {
-                analysis.Sweep.fixture = sweep::Fixture::Series;
-            } else if (fixture.starts_with("series:")) {
-                analysis.Sweep.fixture = sweep::Fixture::Series;
-                const double ohm = NumberOf("--fixture series:R", fixture.substr(7));
-                if (!(ohm > 0))
-                    throw TUsageError("the fixture's resistance must be above 0 ohm");
-                analysis.Sweep.SeriesOhm = ohm;
-            } else {
-                throw TUsageError("the fixture is 'reflection', 'series' or 'series:R', not '" +
-                                  fixture + "'");
-            }
+            batch::ParseFixture(value("--fixture"), analysis.Sweep);
         } else if (is("--delay")) {
-            analysis.Sweep.DelaySeconds = NumberOf("--delay", value("--delay"));
+            batch::ParseDelay(value("--delay"), analysis.Sweep);
         } else if (is("--near")) {
             // Not "near": Windows' headers make that a macro.
             const double nearHz = NumberOf("--near", value("--near"));
@@ -236,7 +221,7 @@ int Run(int argc, char** argv) {
     TOptions options;
     try {
         options = ParseArguments(argc, argv);
-    } catch (const TUsageError& error) {
+    } catch (const std::runtime_error& error) { // TUsageError, batch::OptionError
         std::fprintf(stderr, "quarvo-batch: %s\nTry 'quarvo-batch --help' for more information.\n",
                      error.what());
         return 2;

@@ -5,6 +5,7 @@
 #include "acquire/discovery.h"
 #include "acquire/measure.h"
 #include "acquire/serial_port.h"
+#include "batch/options.h"
 #include "batch/output.h"
 #include "log/filesave.h"
 #include "log/samplelog.h"
@@ -80,17 +81,8 @@ struct TOptions {
     bool Version = false;
 };
 
-std::optional<double> Number(std::string_view text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 double PositiveNumber(const std::string& option, const std::string& text, const char* what) {
-    const std::optional<double> value = Number(text);
+    const std::optional<double> value = batch::OptionNumber(text);
     if (!value || !(*value > 0))
         throw TUsageError("'" + option + "' takes " + what + ", not '" + text + "'");
     return *value;
@@ -140,25 +132,9 @@ TOptions ParseArguments(int argc, char** argv) {
         } else if (is("--span")) {
             options.Span = PositiveNumber("--span", value("--span"), "a width in Hz such as 40e3");
         } else if (is("--fixture")) {
-            const std::string fixture = value("--fixture");
-            if (fixture == "reflection") {
-                options.Sweep.fixture = sweep::Fixture::Reflection;
-            } else if (fixture == "series" || fixture.starts_with("series:")) {
-                options.Sweep.fixture = sweep::Fixture::Series;
-                if (fixture != "series")
-                    options.Sweep.SeriesOhm =
-                        PositiveNumber("--fixture", fixture.substr(7), "series:R with R in ohm");
-            } else {
-                throw TUsageError("the fixture is 'reflection' or 'series[:R]', not '" + fixture +
-                                  "'");
-            }
+            batch::ParseFixture(value("--fixture"), options.Sweep);
         } else if (is("--delay")) {
-            const std::string text = value("--delay");
-            const std::optional<double> delay = Number(text);
-            if (!delay)
-                throw TUsageError("'--delay' takes a time in seconds such as 1.5e-10, not '" +
-                                  text + "'");
-            options.Sweep.DelaySeconds = *delay;
+            batch::ParseDelay(value("--delay"), options.Sweep);
         } else if (argument == "-o" || is("--output")) {
             if (options.Output)
                 throw TUsageError("only one sweep file can be given");
@@ -241,7 +217,7 @@ int Run(int argc, char** argv) {
     TOptions options;
     try {
         options = ParseArguments(argc, argv);
-    } catch (const TUsageError& error) {
+    } catch (const std::runtime_error& error) { // TUsageError, batch::OptionError
         std::fprintf(stderr,
                      "quarvo-measure: %s\nTry 'quarvo-measure --help' for more information.\n",
                      error.what());

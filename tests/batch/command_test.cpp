@@ -490,9 +490,10 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{{"-", "x1.s1p", "-"}, "standard input ('-') can be read only once"},
         TUsageCase{{"--near", "ten", "x1.s1p"}, "--near takes a number, not 'ten'"},
         TUsageCase{{"--near=0", "x1.s1p"}, "--near takes a frequency above 0 Hz"},
-        TUsageCase{{"--delay", "1ns", "x1.s1p"}, "--delay takes a number, not '1ns'"},
+        TUsageCase{{"--delay", "1ns", "x1.s1p"},
+                   "--delay takes a time in seconds such as 1.5e-10, not '1ns'"},
         TUsageCase{{"--fixture=series:0", "x1.s1p"},
-                   "the fixture's resistance must be above 0 ohm"}));
+                   "the fixture's resistance must be above 0 ohm, not '0'"}));
 
 // -o FILE as every command-line habit spells it.
 TEST_F(BatchCommand, TakesTheOutputFileInEverySpelling) {
