@@ -9,6 +9,7 @@
 #include "sweep/fit_row.h"
 #include "sweep/touchstone.h"
 #include "tests/support/environment.h"
+#include "tests/support/run_program.h"
 #include "tests/sweep/synthetic_crystal.h"
 
 #include <gtest/gtest.h>
@@ -35,57 +36,18 @@ const std::string Bom = "\xEF\xBB\xBF";
 const std::string Header = std::string(TSampleLog::Header) + "\r\n";
 const std::string TryHelp = "Try 'quarvo-batch --help' for more information.\n";
 
-struct TRun {
-    int Exit = -1;
-    std::string Out;
-    std::string Err;
-};
+using test::TRun;
 
-// Runs the command in `folder` with only the given environment (and the sanitizers' settings of
-// this test), standard input from a file (empty by default), and the two outputs caught in files.
+// Runs the command in `folder` with only the given environment, standard input from a file
+// (empty by default), and the two outputs caught in files.
 TRun RunBatch(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
               std::vector<std::string> environment = {"LC_ALL=en_US.UTF-8"},
               const std::string& stdoutPath = {}, const std::string& stdinPath = "/dev/null") {
-    for (const char* passed : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = std::getenv(passed))
-            environment.push_back(std::string(passed) + '=' + value);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    std::vector<std::string> argumentsCopy = arguments;
-    std::string program = QUARVO_BATCH_COMMAND;
-    std::vector<char*> argv{program.data()};
-    for (std::string& argument : argumentsCopy)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    const test::TScratchFolder outputs;
-    const std::string out = stdoutPath.empty() ? outputs / "stdout" : stdoutPath;
-    const std::string err = outputs / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t pid = 0;
-    TRun run;
-    const int spawned =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << program;
-        return run;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (stdoutPath.empty())
-        run.Out = test::ReadBytes(out);
-    run.Err = test::ReadBytes(err);
-    return run;
+    return test::RunProgram(QUARVO_BATCH_COMMAND, folder, arguments,
+                            {.Environment = std::move(environment),
+                             .Stdin = stdinPath,
+                             .Stdout = stdoutPath,
+                             .TerminalErr = false});
 }
 
 using sweep::synthetic::Crystal;

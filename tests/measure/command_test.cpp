@@ -4,6 +4,7 @@
 #include "acquire/discovery.h"
 #include "tests/acquire/simulated_device.h"
 #include "tests/support/environment.h"
+#include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 
@@ -38,98 +39,23 @@ const Crystal kOneMegahertz = Crystal::Make(1e6, 250.0, 10.0, 3.5);
 
 const std::string TryHelp = "Try 'quarvo-measure --help' for more information.\n";
 
-struct TRun {
-    int Exit = -1;
-    std::string Out;
-    std::string Err;
-};
+using test::TRun;
 
-// Runs a command in `folder` with standard input empty and the outputs caught in files; with
-// `terminalErr` standard error is a pseudo-terminal instead, read after the end.
-TRun Run(const std::string& program, const std::filesystem::path& folder,
-         const std::vector<std::string>& arguments, bool terminalErr = false) {
-    std::vector<std::string> environment = {"LC_ALL=C"};
-    for (const char* passed : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = std::getenv(passed))
-            environment.push_back(std::string(passed) + '=' + value);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argumentsCopy = arguments;
-    std::string name = program;
-    std::vector<char*> argv{name.data()};
-    for (std::string& argument : argumentsCopy)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    const test::TScratchFolder outputs;
-    const std::string out = outputs / "stdout";
-    const std::string err = outputs / "stderr";
-    int terminal = -1;
-    std::string terminalPath;
-    if (terminalErr) {
-        terminal = posix_openpt(O_RDWR | O_NOCTTY);
-        char path[64] = {};
-        grantpt(terminal);
-        unlockpt(terminal);
-        ptsname_r(terminal, path, sizeof path);
-        terminalPath = path;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (terminalErr)
-        posix_spawn_file_actions_addopen(&actions, 2, terminalPath.c_str(), O_RDWR | O_NOCTTY, 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t pid = 0;
-    TRun run;
-    const int spawned =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << program;
-        return run;
-    }
-    int status = 0;
-    if (terminalErr) {
-        // Read as it comes: a full terminal would stop the command.
-        fcntl(terminal, F_SETFL, O_NONBLOCK);
-        for (;;) {
-            char bytes[4096];
-            const ssize_t count = read(terminal, bytes, sizeof bytes);
-            if (count > 0) {
-                run.Err.append(bytes, static_cast<std::size_t>(count));
-                continue;
-            }
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                break;
-            usleep(2000);
-        }
-        char bytes[4096];
-        for (ssize_t count; (count = read(terminal, bytes, sizeof bytes)) > 0;)
-            run.Err.append(bytes, static_cast<std::size_t>(count));
-        close(terminal);
-    } else {
-        waitpid(pid, &status, 0);
-        run.Err = test::ReadBytes(err);
-    }
-    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.Out = test::ReadBytes(out);
-    return run;
-}
-
+// In `folder`, with standard input empty; with `terminalErr` standard error is a
+// pseudo-terminal.
 TRun Measure(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
              bool terminalErr = false) {
-    return Run(QUARVO_MEASURE_COMMAND, folder, arguments, terminalErr);
+    return test::RunProgram(QUARVO_MEASURE_COMMAND, folder, arguments,
+                            {.Environment = {"LC_ALL=C"},
+                             .Stdin = "/dev/null",
+                             .Stdout = {},
+                             .TerminalErr = terminalErr});
 }
 
 TRun Batch(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
-    return Run(QUARVO_BATCH_COMMAND, folder, arguments);
+    return test::RunProgram(
+        QUARVO_BATCH_COMMAND, folder, arguments,
+        {.Environment = {"LC_ALL=C"}, .Stdin = "/dev/null", .Stdout = {}, .TerminalErr = false});
 }
 
 std::vector<double> Numbers(const std::string& line) {
