@@ -19,6 +19,9 @@ namespace {
 constexpr double kBoundarySquared = 2 * kProcedureReferenceOhm * kProcedureReferenceOhm;
 const double kLargestResistance = std::sqrt(kBoundarySquared);
 constexpr int kBandPointsForFullAccuracy = 20;
+// How far point 4 may lie from the fitted fa, as a share of fa - fs: the crossing of X with Rm
+// lies a little off the lossless fa, another mode's lies far off.
+constexpr double kParallelTolerance = 0.05;
 
 // A cubic through the four sweep points around the interval [i, i+1] (fewer near a short sweep's
 // ends), in t = (f - f[i]) / (f[i+1] - f[i]). R and X, or G and B, vary smoothly enough between
@@ -316,29 +319,57 @@ std::string NoSeriesResonance(const Crossings& all, const ExtractionHints& hints
            ", so the series resonance (point 2) is not in the sweep: move the sweep onto it";
 }
 
-// Point 4 above fs: the parallel resonance has the largest R of the crossings from + to -,
-// clear ones first; of crossings the noise blurs, the one nearest the fitted fa, as the noise
-// makes them anywhere near it. Where there is none, why: a reflection beyond 1 (the
-// calibration), or the sweep's end.
+// Point 4 above fs: the parallel resonance has the largest R of the crossings from + to - near
+// the fitted fa, clear ones first; of crossings the noise blurs, the one nearest the fitted fa,
+// as the noise makes them anywhere near it. Where there is none, why: another mode's crossing,
+// a reflection beyond 1 (the calibration), or the sweep's end.
 void ParallelResonance(const std::vector<Sweep>& sweeps, const Crossings& all, const Crossing& fs,
                        const ExtractionHints& hints, Extraction& extraction) {
+    // With the fitted fa known, a crossing far from it belongs to another mode, however clear:
+    // with fa beyond the sweep's end a spur's is the only one, and its C0 would be many times
+    // too large.
+    const bool guided = hints.ParallelHz > 0 && hints.ResonanceHz > 0;
+    const auto nearFit = [&](const Crossing& c) {
+        return !guided ||
+               std::abs(c.Frequency - hints.ParallelHz) <=
+                   kParallelTolerance * (hints.ParallelHz - hints.ResonanceHz) + 2 * c.Step;
+    };
     std::vector<Crossing> above;
+    std::optional<Crossing> elsewhere;
     bool blurred = false;
     for (const std::vector<Crossing>* crossings : {&all.Parallel, &all.NoiseParallel}) {
         for (const Crossing& c : *crossings)
-            if (c.Frequency > fs.Frequency && c.Z.real() > 0)
-                above.push_back(c);
+            if (c.Frequency > fs.Frequency && c.Z.real() > 0) {
+                if (nearFit(c))
+                    above.push_back(c);
+                else if (!elsewhere || c.Z.real() > elsewhere->Z.real())
+                    elsewhere = c;
+            }
         if (!above.empty())
             break;
         blurred = true;
     }
     if (const auto fa = Choose(above, [&](const Crossing& a, const Crossing& b) {
-            if (blurred && hints.ParallelHz > 0)
+            if (blurred && guided)
                 return std::abs(a.Frequency - hints.ParallelHz) <
                        std::abs(b.Frequency - hints.ParallelHz);
             return a.Z.real() > b.Z.real();
         })) {
         extraction.Points[3] = {true, fa->Frequency, fa->Z.real(), fa->Z.imag()};
+        return;
+    }
+    if (elsewhere) {
+        const std::string other = "X passes from + to - at " + FrequencyText(elsewhere->Frequency) +
+                                  " for another resonance, not the crystal's";
+        AddError(extraction,
+                 hints.ParallelHz > all.Highest
+                     ? "the sweep ends at " + FrequencyText(all.Highest) +
+                           " before the parallel resonance (point 4), which the fit puts at " +
+                           FrequencyText(hints.ParallelHz) + "; " + other +
+                           ": raise the upper frequency"
+                     : other + " (the fit puts the parallel resonance, point 4, at " +
+                           FrequencyText(hints.ParallelHz) +
+                           "), so point 4 can't be read; the fitted circuit holds");
         return;
     }
     for (const Sweep& sweep : sweeps)

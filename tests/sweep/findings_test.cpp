@@ -285,6 +285,39 @@ TEST(Findings, TellTheMeasuringPointsTheRealCause) {
               std::string::npos)
         << amplifier.Points.Error;
 
+    // A spur between fs and a sweep's end that stops short of fa: its crossing of X is no point
+    // 4, which would make C0 ten times too large.
+    {
+        const Crystal& x = kTenMegahertz;
+        const double fa = x.ParallelEstimate();
+        const Crystal spurred = x.WithMode(Fs(x) + 0.11 * (fa - Fs(x)), 18);
+        const std::string text = synthetic::Touchstone(
+            synthetic::Measure(
+                spurred,
+                synthetic::Uniform(Fs(x) - 8 * x.Width(), Fs(x) + 0.175 * (fa - Fs(x)), 1601),
+                Noisy()),
+            Noisy());
+        const SweepAnalysis spur =
+            AnalyseSweepFiles({{"x", ParseTouchstone(text, "x", 1)}}, AnalysisOptions{});
+        EXPECT_TRUE(spur.Points.Points[1].Found);
+        EXPECT_FALSE(spur.Points.Points[3].Found);
+        EXPECT_NE(spur.Points.Error.find("before the parallel resonance (point 4), which the fit "
+                                         "puts at 10.0"),
+                  std::string::npos)
+            << spur.Points.Error;
+        EXPECT_NE(spur.Points.Error.find("for another resonance"), std::string::npos);
+        EXPECT_FALSE(spur.FourPointDone);
+        // With fa in the sweep, point 4 is the crystal's parallel resonance (which the spur's
+        // branch moves up a little), not the spur's.
+        const std::string whole =
+            synthetic::Touchstone(synthetic::Measure(spurred, Wide(x, 4001), Noisy()), Noisy());
+        const Extraction both =
+            AnalyseSweepFiles({{"x", ParseTouchstone(whole, "x", 1)}}, AnalysisOptions{}).Points;
+        ASSERT_TRUE(both.Ok()) << both.Error;
+        EXPECT_GT(both.Points[3].Frequency, fa - 2 * x.Width());
+        EXPECT_LT(both.Points[3].Frequency, fa + 0.2 * (fa - Fs(x)));
+    }
+
     // A tuning fork in series-through with noise: point 2 is the resonance, not a crossing the
     // noise makes near fa, where the transmission is lost in it (which once read 1 to 14 kohm
     // there for 35 kohm) - also without the fit's help.
