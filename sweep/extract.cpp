@@ -335,14 +335,14 @@ void ParallelResonance(const std::vector<Sweep>& sweeps, const Crossings& all, c
                    kParallelTolerance * (hints.ParallelHz - hints.ResonanceHz) + 2 * c.Step;
     };
     std::vector<Crossing> above;
-    std::optional<Crossing> elsewhere;
+    std::optional<Crossing> elsewhere; // the clear crossing of another mode, the largest R
     bool blurred = false;
     for (const std::vector<Crossing>* crossings : {&all.Parallel, &all.NoiseParallel}) {
         for (const Crossing& c : *crossings)
             if (c.Frequency > fs.Frequency && c.Z.real() > 0) {
                 if (nearFit(c))
                     above.push_back(c);
-                else if (!elsewhere || c.Z.real() > elsewhere->Z.real())
+                else if (!blurred && (!elsewhere || c.Z.real() > elsewhere->Z.real()))
                     elsewhere = c;
             }
         if (!above.empty())
@@ -358,18 +358,28 @@ void ParallelResonance(const std::vector<Sweep>& sweeps, const Crossings& all, c
         extraction.Points[3] = {true, fa->Frequency, fa->Z.real(), fa->Z.imag()};
         return;
     }
+    const std::string fitted =
+        guided ? ", which the fit puts at " + FrequencyText(hints.ParallelHz) : std::string();
+    if (guided && hints.ParallelHz > all.Highest) {
+        AddError(extraction, "the sweep ends at " + FrequencyText(all.Highest) +
+                                 " before the parallel resonance (point 4)" + fitted +
+                                 (elsewhere ? "; X passes from + to - at " +
+                                                  FrequencyText(elsewhere->Frequency) +
+                                                  " for another resonance, not the crystal's"
+                                            : std::string()) +
+                                 ": raise the upper frequency");
+        return;
+    }
     if (elsewhere) {
-        const std::string other = "X passes from + to - at " + FrequencyText(elsewhere->Frequency) +
-                                  " for another resonance, not the crystal's";
-        AddError(extraction,
-                 hints.ParallelHz > all.Highest
-                     ? "the sweep ends at " + FrequencyText(all.Highest) +
-                           " before the parallel resonance (point 4), which the fit puts at " +
-                           FrequencyText(hints.ParallelHz) + "; " + other +
-                           ": raise the upper frequency"
-                     : other + " (the fit puts the parallel resonance, point 4, at " +
-                           FrequencyText(hints.ParallelHz) +
-                           "), so point 4 can't be read; the fitted circuit holds");
+        AddError(extraction, "X passes from + to - at " + FrequencyText(elsewhere->Frequency) +
+                                 " for another resonance, not at the parallel resonance (point 4)" +
+                                 fitted + ", so point 4 can't be read; the fitted circuit holds");
+        return;
+    }
+    if (guided && !all.NoiseParallel.empty()) {
+        AddError(extraction, "X passes from + to - only within its noise, and not near the "
+                             "parallel resonance (point 4)" +
+                                 fitted + ", so point 4 can't be read; the fitted circuit holds");
         return;
     }
     for (const Sweep& sweep : sweeps)
