@@ -3,7 +3,13 @@
 #include "sweep/analysis.h"
 #include "tests/sweep/synthetic_crystal.h"
 
+#include <cstdlib>
+
 #include <benchmark/benchmark.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -12,13 +18,11 @@ using synthetic::Crystal;
 using synthetic::Measurement;
 
 // A sweep file of the crystal from `belowFs` under fs to `aboveFa` over fa, with noise.
-std::string SweepText(const Crystal& c, double belowFs, double aboveFa, int points,
-                      Measurement m) {
+std::string SweepText(const Crystal& c, double belowFs, double aboveFa, int points, Measurement m) {
     const double fs = c.Branches[0].MotionalFrequency();
     return synthetic::Touchstone(
-        synthetic::Measure(c, synthetic::Uniform(fs - belowFs, c.ParallelEstimate() + aboveFa,
-                                                  points),
-                           m),
+        synthetic::Measure(
+            c, synthetic::Uniform(fs - belowFs, c.ParallelEstimate() + aboveFa, points), m),
         m);
 }
 
@@ -77,4 +81,19 @@ BENCHMARK_CAPTURE(BM_Fit, hc49_10MHz_10001_points_fit_alone, kHc49Text, 1)
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The allocator as quarvo-batch sets it, which keeps a sweep's memory for the next one instead of
+// faulting it in anew; QUARVO_BENCH_DEFAULT_MALLOC=1 measures glibc's defaults.
+int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    if (std::getenv("QUARVO_BENCH_DEFAULT_MALLOC") == nullptr) {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    }
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -455,9 +455,9 @@ void TfrmSweep::ShowFitTable() {
 QString TfrmSweep::TableText() const {
     if (!HasSweep())
         return {};
-    return Text(
-        sweep::FitTableText(sweep::MakeFitTable(m_analysis),
-                            sweep::SweepDescription(m_analysis, Options(m_fixture).Sweep.DelaySeconds)));
+    return Text(sweep::FitTableText(
+        sweep::MakeFitTable(m_analysis),
+        sweep::SweepDescription(m_analysis, Options(m_fixture).Sweep.DelaySeconds)));
 }
 
 void TfrmSweep::rcSweepMouseMoveInChart(QObject*, bool InChart, Qt::KeyboardModifiers,

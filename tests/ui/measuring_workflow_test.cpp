@@ -178,10 +178,9 @@ private slots:
             QTest::keyClick(sweep, Qt::Key_A, Qt::AltModifier);
         }
 
-        const std::string row =
-            FormatSampleRow(sampleNo.toStdString(),
-                            sweep::FittedMotionalParameters(sweep->Analysis().Fit),
-                            UserDecimalSeparator());
+        const std::string row = FormatSampleRow(
+            sampleNo.toStdString(), sweep::FittedMotionalParameters(sweep->Analysis().Fit),
+            UserDecimalSeparator());
         QTRY_COMPARE(LogText(), before + QString::fromStdString(row) + QStringLiteral("\r\n"));
         QCOMPARE(m_window->memQuarvo->toPlainText(),
                  QString(LogText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));

@@ -4,8 +4,8 @@
 #include "ui/place_beside.h"
 #include "ui/u_frmHelp.h"
 #include "ui/u_frmMain.h"
-#include "ui_test_fixture.h"
 #include "ui/u_frmSweep.h"
+#include "ui_test_fixture.h"
 
 #include <QPushButton>
 #include <QScreen>
