@@ -71,8 +71,10 @@ SweepAnalysis AnalyseSweepFiles(const std::vector<SweepFile>& files,
         if (analysis.Fit.Ok()) {
             hints.ResonanceHz = analysis.Fit.fs;
             // An fa the data don't hold (C0 unknown) is no guide to point 4.
-            if (std::isfinite(analysis.Fit.U.fa))
+            if (std::isfinite(analysis.Fit.U.fa)) {
                 hints.ParallelHz = ParallelCrossing(analysis.Fit);
+                hints.CrystalParallelHz = analysis.Fit.fa;
+            }
             for (const Note& finding : analysis.Fit.Findings)
                 if (finding.Keyword == "fixture")
                     hints.FixtureCause = finding.Text.substr(0, finding.Text.find(';'));

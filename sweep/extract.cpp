@@ -358,8 +358,11 @@ void ParallelResonance(const std::vector<Sweep>& sweeps, const Crossings& all, c
         extraction.Points[3] = {true, fa->Frequency, fa->Z.real(), fa->Z.imag()};
         return;
     }
-    const std::string fitted =
+    std::string fitted =
         guided ? ", which the fit puts at " + FrequencyText(hints.ParallelHz) : std::string();
+    if (guided && FrequencyText(hints.CrystalParallelHz) != FrequencyText(hints.ParallelHz))
+        fitted += " (the other modes move it from the crystal's own fa, " +
+                  FrequencyText(hints.CrystalParallelHz) + ")";
     if (guided && hints.ParallelHz > all.Highest) {
         AddError(extraction, "the sweep ends at " + FrequencyText(all.Highest) +
                                  " before the parallel resonance (point 4)" + fitted +

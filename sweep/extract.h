@@ -33,9 +33,10 @@ struct Extraction {
 // What the fit and the checks of the measurement know, so that the points follow the same
 // resonance and a missing point is put down to its real cause.
 struct ExtractionHints {
-    double ResonanceHz = 0;   // the fitted fs; 0 when there is no fit
-    double ParallelHz = 0;    // the fitted fa; 0 when there is no fit
-    std::string FixtureCause; // why the data fit no crystal in the fixture; empty when they do
+    double ResonanceHz = 0; // the fitted fs; 0 when there is no fit
+    double ParallelHz = 0;  // where the fitted circuit passes X from + to - near fa; 0: no fit
+    double CrystalParallelHz = 0; // the fitted crystal's own fa, which other modes move it from
+    std::string FixtureCause;     // why the data fit no crystal in the fixture; empty when they do
 };
 
 // Points 1 to 3 are looked for in the sweep that holds the series resonance most finely (another

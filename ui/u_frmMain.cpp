@@ -1,6 +1,7 @@
 #include "ui/u_frmMain.h"
 
 #include "sweep/fit_row.h"
+#include "sweep/messages.h"
 #include "ui/circuit_picture.h"
 #include "ui/errorbox.h"
 #include "ui/frame_placement.h"
@@ -468,7 +469,7 @@ bool TfrmMain::LoadSweepFiles(const QStringList& paths) {
     ShowSweepPoints();
     const sweep::Extraction& points = frmSweep->Analysis().Points;
     if (!points.Ok())
-        ShowErrorBox(this, QString::fromStdString(points.Error));
+        ShowErrorBox(this, QString::fromStdString(sweep::Sentence(points.Error)));
     return true;
 }
 

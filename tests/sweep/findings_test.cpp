@@ -306,6 +306,7 @@ TEST(Findings, TellTheMeasuringPointsTheRealCause) {
                   std::string::npos)
             << spur.Points.Error;
         EXPECT_NE(spur.Points.Error.find("for another resonance"), std::string::npos);
+        EXPECT_NE(spur.Points.Error.find("the crystal's own fa, 10.0199"), std::string::npos);
         EXPECT_FALSE(spur.FourPointDone);
         // With fa in the sweep, point 4 is the crystal's parallel resonance (which the spur's
         // branch moves up a little), not the spur's.
