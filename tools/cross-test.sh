@@ -33,13 +33,20 @@ if command -v ccache >/dev/null; then
 fi
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 
-# The reference: quarvo-batch for this machine, when the tree has it.
-host_batch=
-cmake -S . -B "$host" "${common[@]}" -DQUARVO_BUILD_TESTS=OFF >/dev/null
-if cmake --build "$host" --target help | grep -q '^quarvo-batch:'; then
-    cmake --build "$host" -j "$jobs" --target quarvo-batch
-    host_batch=$PWD/$host/quarvo-batch
-    [ -x "$host_batch" ] || host_batch=$(find "$PWD/$host" -name quarvo-batch -type f -perm -u+x | head -n1)
+# The reference: quarvo-batch for this machine, when the tree has it; QUARVO_HOST_BATCH names one
+# built already.
+host_batch=${QUARVO_HOST_BATCH:-}
+if [ -z "$host_batch" ]; then
+    cmake -S . -B "$host" "${common[@]}" -DQUARVO_BUILD_TESTS=OFF >/dev/null
+    if cmake --build "$host" --target help | grep -q '^quarvo-batch:'; then
+        cmake --build "$host" -j "$jobs" --target quarvo-batch
+        host_batch=$PWD/$host/quarvo-batch
+        [ -x "$host_batch" ] ||
+            host_batch=$(find "$PWD/$host" -name quarvo-batch -type f -perm -u+x | head -n1)
+    fi
+elif [ ! -x "$host_batch" ]; then
+    echo "QUARVO_HOST_BATCH=$host_batch is no program" >&2
+    exit 2
 fi
 
 cmake -S . -B "$build" "${common[@]}" \
