@@ -78,6 +78,10 @@ BENCHMARK_CAPTURE(BM_ReadCheckAndFit, unwanted_mode_10001_points, kModeText, 1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Fit, hc49_10MHz_10001_points_fit_alone, kHc49Text, 1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Fit, tuning_fork_10001_points_series_fit_alone, kForkText, 2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Fit, unwanted_mode_10001_points_fit_alone, kModeText, 1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
