@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "bench/run_benchmarks.h"
+
 #include <benchmark/benchmark.h>
 
 #ifdef __GLIBC__
@@ -94,10 +96,5 @@ int main(int argc, char** argv) {
         mallopt(M_TRIM_THRESHOLD, 256 << 20);
     }
 #endif
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quarvo::bench::RunBenchmarks(argc, argv);
 }

@@ -13,6 +13,8 @@
 #include "sweep/touchstone.h"
 #include "tests/sweep/synthetic_crystal.h"
 
+#include "bench/run_benchmarks.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -89,10 +91,5 @@ int main(int argc, char** argv) {
         out << Text();
         return out ? 0 : 1;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quarvo::bench::RunBenchmarks(argc, argv);
 }
