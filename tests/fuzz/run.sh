@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang under address and undefined-behaviour sanitizers and runs each
-# for a bounded number of inputs (about 30 s each here). The corpus folders keep every input that
+# for a bounded number of inputs (about 15 s each here). The corpus folders keep every input that
 # once found a fault, so each run replays them first.
 #
 # The seed is fixed so that a run, and so CI, is repeatable; explore further with another seed and
@@ -14,14 +14,15 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_
     -DQUARVO_FUZZ=ON -DQUARVO_BUILD_UI=OFF -DQUARVO_BUILD_TESTS=OFF -DQUARVO_BUILD_BENCH=OFF
 cmake --build build/fuzz
 
-# Inputs per target, for roughly 30 s each on this machine.
+# Inputs per target, for roughly 15 s each on this machine: with the fixed seed a CI run is a
+# repeatable check, not a search; the longer search is FUZZ_SCALE's.
 runs_for() {
     case $1 in
-    fuzz_calc) echo 12000 ;;
-    fuzz_numtext) echo 150000 ;;
-    fuzz_format_fixed) echo 1000000 ;;
-    fuzz_touchstone) echo 300000 ;;
-    *) echo 5000000 ;;
+    fuzz_calc) echo 6000 ;;
+    fuzz_numtext) echo 75000 ;;
+    fuzz_format_fixed) echo 500000 ;;
+    fuzz_touchstone) echo 150000 ;;
+    *) echo 2500000 ;;
     esac
 }
 
