@@ -950,10 +950,45 @@ void CrystalFitter::Findings() {
 
 } // namespace
 
+namespace {
+
+Complex MotionalImpedance(double omega, double Rm, double Lm, double Cm) {
+    return {Rm, omega * Lm - 1 / (omega * Cm)};
+}
+
+} // namespace
+
 Complex CrystalImpedance(double frequency, double Rm, double Lm, double Cm, double C0) {
     const double omega = kTwoPi * frequency;
-    const Complex motional(Rm, omega * Lm - 1 / (omega * Cm));
-    return 1.0 / (1.0 / motional + Complex(0, omega * C0));
+    return 1.0 / (1.0 / MotionalImpedance(omega, Rm, Lm, Cm) + Complex(0, omega * C0));
+}
+
+double FittedParallelCrossing(const CircuitFit& fit) {
+    if (fit.OtherModes.empty())
+        return fit.fa;
+    const auto susceptance = [&fit](double f) {
+        const double omega = kTwoPi * f;
+        Complex y = 1.0 / CrystalImpedance(f, fit.Rm, fit.Lm, fit.Cm, fit.C0);
+        for (const OtherMode& m : fit.OtherModes)
+            y += 1.0 / MotionalImpedance(omega, m.Rm, m.Lm, m.Cm);
+        return y.imag();
+    };
+    // Outwards from fa in steps of (fa - fs) / 400 to the nearest rise of B through 0, then
+    // halved down to the last bit.
+    const double step = (fit.fa - fit.fs) / 400;
+    for (int k = 0; k < 400; ++k)
+        for (const double side : {+1.0, -1.0}) {
+            double low = fit.fa + side * k * step;
+            double high = low + step;
+            if (low <= fit.fs || !(susceptance(low) < 0 && susceptance(high) >= 0))
+                continue;
+            for (int halving = 0; halving < 60; ++halving) {
+                const double middle = (low + high) / 2;
+                (susceptance(middle) < 0 ? low : high) = middle;
+            }
+            return (low + high) / 2;
+        }
+    return fit.fa;
 }
 
 std::string CircuitFit::Verdict() const {

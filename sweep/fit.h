@@ -93,6 +93,10 @@ struct FitOptions {
 
 Complex CrystalImpedance(double frequency, double Rm, double Lm, double Cm, double C0);
 
+// Where the fitted circuit, its other modes included, passes X from + to - nearest its fa: the
+// other modes' branches move it from fa as they move the measured crossing. fa without them.
+double FittedParallelCrossing(const CircuitFit& fit);
+
 CircuitFit FitCrystal(const std::vector<Sweep>& sweeps, const FitOptions& options = {});
 
 } // namespace quarvo::sweep
